@@ -228,10 +228,13 @@ bool EditorSamplerPanel::FillGrowth(Growth& growth)
 {
     try
     {
-        // Allocated and cleared at its full room, then cut back: the runs
-        // stay spaced by the room, so appends up to it copy nothing.
-        if (!growth.target->SetLengthInSampleFrames(growth.capacity, true) ||
-            !growth.target->SetLengthInSampleFrames(growth.frames, true))
+        // Allocated at its full room, not cleared, then cut back: the runs
+        // stay spaced by the room, so appends up to it copy nothing, and each
+        // frame of the room is cleared as a growth of the length reaches it.
+        VAudioBuffer& target = *growth.target;
+        if (!target.Init(VAudioBuffer::kAudioFormatFloat, static_cast<unsigned>(growth.from.size()), growth.capacity,
+                         target.GetSampleRate(), 32, false, 0, false) ||
+            !target.SetLengthInSampleFrames(growth.frames, true))
             return false;
         for (unsigned c = 0; c < growth.from.size(); ++c)
             if (float* to = growth.target->MutableChanDataAsFloat32s(c); to && growth.from[c] && growth.frames)
@@ -248,7 +251,28 @@ void EditorSamplerPanel::SettleGrowth()
 {
     if (!m_growth) return;
     if (m_growth->worker.joinable()) m_growth->worker.join();
-    const std::unique_ptr<Growth> growth = std::move(m_growth);
+    std::unique_ptr<Growth> growth = std::move(m_growth);
+    // The old room goes on the server's thread: handing back hundreds of
+    // megabytes takes the system tens of milliseconds.
+    struct Release
+    {
+        EditorSamplerPanel& page;
+        std::unique_ptr<Growth>& growth;
+        ~Release()
+        {
+            if (!growth) return;
+            growth->stage.reset();
+            page.StartServer();
+            using Retired = std::shared_ptr<Growth>;
+            auto job = VFoundation::MakeRef<VFoundation::VLambdaJob<Retired>>(
+                nullptr, [](Retired& retired, std::atomic<float>&, std::atomic<bool>&) {
+                    retired.reset();
+                    return true;
+                });
+            job->data = Retired(std::move(growth));
+            if (!page.m_jobServer || !page.m_jobServer->AddJobBlocking(job, true)) job->data.reset();
+        }
+    } release{*this, growth};
     if (!growth->ok || m_currentTake < 0 || static_cast<size_t>(m_currentTake) >= m_takes.size()) return;
     EditorTake& take = m_takes[static_cast<size_t>(m_currentTake)];
     if (take.buffer.get() != growth->source.get()) return;
