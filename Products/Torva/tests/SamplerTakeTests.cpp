@@ -36,6 +36,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -558,6 +559,127 @@ TEST_F(SamplerTakeTest, SavesRunWhileTheNextTakeRecordsAndTheDisplayDraws)
             << "the completion scaled the take";
         EXPECT_FLOAT_EQ(m_page->GetTakes()[static_cast<size_t>(2 * round + 1)].buffer->ChanDataAsFloat32s(0)[0], 0.25f)
             << "the take recorded meanwhile is its own";
+    }
+    EXPECT_TRUE(m_dialogs.Calls(VCtrl::ScriptedDialogs::Kind::Alert).empty());
+}
+
+// The sample frames and channels of a little-endian 24-bit WAV file, as
+// integers (empty when it is none).
+struct Wav24
+{
+    unsigned channels = 0;
+    std::vector<int32_t> samples; // interleaved
+};
+
+Wav24 ReadWav24(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto u16 = [&](size_t at) { return unsigned(bytes[at] | bytes[at + 1] << 8); };
+    const auto u32 = [&](size_t at) { return uint32_t(u16(at) | u16(at + 2) << 16); };
+    Wav24 wav;
+    if (bytes.size() < 12 || std::string(bytes.begin(), bytes.begin() + 4) != "RIFF") return wav;
+    unsigned bits = 0;
+    for (size_t at = 12; at + 8 <= bytes.size();)
+    {
+        const std::string id(bytes.begin() + static_cast<long>(at), bytes.begin() + static_cast<long>(at + 4));
+        const size_t size = u32(at + 4);
+        if (at + 8 + size > bytes.size()) return {};
+        if (id == "fmt ")
+        {
+            wav.channels = u16(at + 10);
+            bits = u16(at + 22);
+        }
+        else if (id == "data" && bits == 24)
+            for (size_t b = at + 8; b + 3 <= at + 8 + size; b += 3)
+            {
+                const int32_t v = int32_t(uint32_t(bytes[b]) | uint32_t(bytes[b + 1]) << 8 | uint32_t(bytes[b + 2]) << 16);
+                wav.samples.push_back(v & 0x800000 ? v - 0x1000000 : v);
+            }
+        at += 8 + size + (size & 1);
+    }
+    return wav;
+}
+
+// A take long enough to grow several times on the growth thread while the
+// editor appends, draws and hands on saves: the editor's copy and the saved
+// file hold every frame fed, in order, across every growth (run under TSan).
+TEST_F(SamplerTakeTest, ALongTakeGrowsOffTheEditorThreadAndSavesEveryFrameFed)
+{
+    Post(MT::e_samplerSetAutoMode, {}, {VValue(static_cast<int>(ISamplerEditorDelegate::NoAutoAllocation))});
+    m_page->SetBackgroundGrowthFrames(20000);
+    // Distinct on every frame and channel, and exact in 24 bits (half a step
+    // up: the writer truncates).
+    const auto level = [](unsigned frame, unsigned channel) {
+        return static_cast<int32_t>((frame * 7919u + channel * 104729u) % 1000000u) + 1;
+    };
+    const auto sample = [&](unsigned frame, unsigned channel) {
+        return static_cast<float>((level(frame, channel) + 0.5) / 8388607.0);
+    };
+    struct Row
+    {
+        const char* what;
+        unsigned frames;
+        int stopAfterGrowths; // 0: at the last frame fed
+    };
+    const Row rows[] = {
+        {"stopped after the last frame fed", 300037, 0},
+        {"stopped while a growth is under way", 400000, 4},
+    };
+    int64_t now = kDefaultNow;
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        fs::remove_all(CaptureFolder());
+        m_page->StartTake(0);
+        const int growthsBefore = m_page->GetBackgroundGrowths();
+        std::vector<float> left(64), right(64);
+        unsigned fed = 0;
+        for (unsigned block = 0; fed < row.frames; ++block)
+        {
+            const unsigned n = std::min(64u, row.frames - fed);
+            left.resize(n);
+            right.resize(n);
+            for (unsigned f = 0; f < n; ++f)
+            {
+                left[f] = sample(fed + f, 0);
+                right[f] = sample(fed + f, 1);
+            }
+            Feed(left, right);
+            fed += n;
+            if (row.stopAfterGrowths && m_page->GetBackgroundGrowths() - growthsBefore >= row.stopAfterGrowths) break;
+            if (block % 200 == 199)
+            {
+                SetNow(++now);
+                EditorTick();
+                ASSERT_TRUE(DrawOnGround(*m_display, 1.0f, "PanelDark"));
+            }
+        }
+        ASSERT_EQ(m_page->GetFramesRecorded(), fed);
+        EXPECT_GE(m_page->GetBackgroundGrowths() - growthsBefore, 4);
+        {
+            const VAudioBuffer& take = *m_page->GetTakes().back().buffer;
+            ASSERT_GE(take.GetLengthInSampleFrames(), fed);
+            EXPECT_EQ(m_page->GetDisplayFile()->GetAudioBuffer().get(), &take) << "the display shows the grown take";
+            EXPECT_EQ(m_page->GetDisplayFile()->GetFileMarkers().GetEndSample(), fed);
+            unsigned wrong = 0;
+            for (unsigned c = 0; c < 2; ++c)
+                for (unsigned f = 0; f < fed; ++f) wrong += take.ChanDataAsFloat32s(c)[f] == sample(f, c) ? 0 : 1;
+            EXPECT_EQ(wrong, 0u) << "frames of the editor's copy";
+        }
+        m_page->StopTake(static_cast<unsigned>(m_page->GetTakes().size() - 1), fed);
+        ASSERT_TRUE(Saved());
+        std::vector<fs::path> files;
+        for (const auto& entry : fs::directory_iterator(CaptureFolder()))
+            if (entry.path().extension() == ".wav") files.push_back(entry.path());
+        ASSERT_EQ(files.size(), 1u);
+        const Wav24 wav = ReadWav24(files[0].string());
+        ASSERT_EQ(wav.channels, 2u);
+        ASSERT_EQ(wav.samples.size(), 2u * fed);
+        unsigned wrong = 0;
+        for (unsigned f = 0; f < fed; ++f)
+            for (unsigned c = 0; c < 2; ++c) wrong += wav.samples[2 * f + c] == level(f, c) ? 0 : 1;
+        EXPECT_EQ(wrong, 0u) << "frames of the saved file";
     }
     EXPECT_TRUE(m_dialogs.Calls(VCtrl::ScriptedDialogs::Kind::Alert).empty());
 }

@@ -89,6 +89,8 @@ EditorSamplerPanel::EditorSamplerPanel() : CtrlPanel(TheClass())
 
 EditorSamplerPanel::~EditorSamplerPanel()
 {
+    // A growth under way reads the current take: it ends first.
+    if (m_growth && m_growth->worker.joinable()) m_growth->worker.join();
     m_displayFile.reset();
     // The save jobs report to this object: they end before it goes.
     if (m_jobServer)

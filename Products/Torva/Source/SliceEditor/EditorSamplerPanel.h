@@ -20,10 +20,12 @@
 #include "ToolTipProviders.h"
 #include "VJob.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ISamplerEditorDelegate.h"
@@ -184,6 +186,9 @@ public:
     using SaveJob = VFoundation::VLambdaJob<AutoSaveData>;
 
     static constexpr unsigned kGrowthFrames = 10000;
+    // A take that has recorded this many frames grows on a thread of its own:
+    // copying minutes of audio into a larger room would stall the tick.
+    static constexpr unsigned kBackgroundGrowthFrames = 1u << 19;
     static constexpr int64_t kRefreshMs = 200;
     static constexpr double kMaxTakeSeconds = 3600.0;
     static constexpr int kLayersPerPad = 8;
@@ -253,6 +258,9 @@ public:
     int GetDisplayRefreshes() const { return m_displayRefreshes; }
     AudioFile* GetDisplayFile() const { return m_displayFile.get(); }
     VFoundation::VJobServer* GetJobServer() const { return m_jobServer.get(); }
+    // Test seam: the recorded length from which takes grow off the editor thread.
+    void SetBackgroundGrowthFrames(unsigned frames) { m_backgroundGrowthFrames = frames; }
+    int GetBackgroundGrowths() const { return m_backgroundGrowths; }
 
     // "Start threshold: -20.00dB" for a slider value v (threshold 2 v^3).
     static VFoundation::SString ThresholdToolTip(const char* prefix, float value);
@@ -304,6 +312,32 @@ private:
     // The recorded block copied into the take, then back to the pool at once.
     void TakeRecordedBlock(VMessaging::Message& message);
     void RefreshGrowingTake();
+    // One growth of the current take into a larger room. The worker owns
+    // `target` and `stage` until `done`; of the take's buffer it reads only
+    // the first `frames` frames through `from`, which the editor leaves alone
+    // (it appends after them) until the growth is settled.
+    struct Growth
+    {
+        VFoundation::VObjectRef<VAudio::VAudioBuffer> source;
+        std::vector<const float*> from;
+        unsigned frames = 0;
+        unsigned capacity = 0;
+        VFoundation::VObjectRef<VAudio::VAudioBuffer> target;
+        VFoundation::VObjectRef<AudioFile> stage; // holds target, swapped into the display file
+        bool ok = false;
+        std::atomic<bool> done{false};
+        std::thread worker;
+    };
+    // Worker (or the editor for a short take): the room cleared, the frames copied.
+    static bool FillGrowth(Growth& growth);
+    // Room for `frames` frames in the current take: waits for a growth under
+    // way, or grows at once.
+    bool EnsureTakeRoom(EditorTake& take, unsigned frames);
+    void StartGrowth(EditorTake& take, unsigned capacity, bool background);
+    // Waits for the growth under way; its buffer becomes the take's when the
+    // take is still the one it grew.
+    void SettleGrowth();
+    unsigned NextCapacity(unsigned frames, float rate) const;
     void StoreFinishedJob(VFoundation::VJob* job);
     void HandleFinishedJobs();
     void FollowAction(AutoSaveData& data);
@@ -361,6 +395,10 @@ private:
     int m_displayRefreshes = 0;
     int m_currentTake = -1;
     bool m_lengthCapped = false;
+    std::unique_ptr<Growth> m_growth;
+    unsigned m_capacity = 0; // frames the current take's buffer holds without a copy
+    unsigned m_backgroundGrowthFrames = kBackgroundGrowthFrames;
+    int m_backgroundGrowths = 0;
     VFoundation::VString m_recordPath;
     // Stored by the job thread, taken by the tick.
     std::mutex m_jobLock;

@@ -34,6 +34,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <system_error>
 
 namespace MT = MessageType;
 namespace OK = OptionKeys;
@@ -60,6 +61,7 @@ bool RegionFits(int64_t start, int64_t length, int64_t frames) { return start >=
 void EditorSamplerPanel::StartTake(unsigned)
 {
     if (!m_sampler) return;
+    SettleGrowth();
     m_currentTake = static_cast<int>(m_takes.size());
     VObjectRef<VAudioBuffer> buffer = VFoundation::MakeRef<VAudioBuffer>();
     const unsigned channels = m_sampler->GetChannelMode() == ISamplerEditorDelegate::kChannelStereo ? 2 : 1;
@@ -67,6 +69,7 @@ void EditorSamplerPanel::StartTake(unsigned)
                       true))
         return;
     m_takes.push_back({buffer, VRange(0, 0)});
+    m_capacity = kGrowthFrames;
     m_framesRecorded = 0;
     m_lengthCapped = false;
     ShowSelectedTake();
@@ -116,6 +119,8 @@ void EditorSamplerPanel::RecordDataToCurrentTake(const SampleBlock* block)
         VFoundation::VLog::Trace("Error: take list not long enough\n");
         return;
     }
+    // A finished growth is taken up at once: the next can start, the old room goes.
+    if (m_growth && m_growth->done.load(std::memory_order_acquire)) SettleGrowth();
     EditorTake& take = m_takes[static_cast<size_t>(m_currentTake)];
     if (!take.buffer || m_lengthCapped) return;
     const unsigned used = block->Used();
@@ -129,7 +134,8 @@ void EditorSamplerPanel::RecordDataToCurrentTake(const SampleBlock* block)
         VCtrl::FileDialog::AlertBox(this, kTakeTooLongText);
         return;
     }
-    if (m_framesRecorded + used > take.buffer->GetLengthInSampleFrames())
+    if (m_framesRecorded + used > take.buffer->GetLengthInSampleFrames() &&
+        EnsureTakeRoom(take, m_framesRecorded + used + kGrowthFrames))
         take.buffer->SetLengthInSampleFrames(m_framesRecorded + used + kGrowthFrames, true);
     if (take.buffer->GetLengthInSampleFrames() >= m_framesRecorded + used)
     {
@@ -144,11 +150,151 @@ void EditorSamplerPanel::RecordDataToCurrentTake(const SampleBlock* block)
         markers.Initialize(static_cast<uint32_t>(take.region.location),
                            static_cast<uint32_t>(take.region.location + take.region.length));
         m_displayFile->SetFileMarkers(markers);
+        // The next room is made while this one still has a third free, so
+        // the worker is done long before the appends reach its end.
+        if (!m_growth && m_framesRecorded >= m_backgroundGrowthFrames && m_framesRecorded >= m_capacity / 3 * 2)
+            if (const unsigned next = NextCapacity(m_framesRecorded, take.buffer->GetSampleRate()); next > m_capacity)
+                StartGrowth(take, next, true);
     }
     if (!m_refreshPending)
     {
         m_refreshPending = true;
         m_refreshSince = NowMs();
+    }
+}
+
+unsigned EditorSamplerPanel::NextCapacity(unsigned frames, float rate) const
+{
+    // Half as much again, never past the hour (and its growth frames).
+    const uint64_t most = static_cast<uint64_t>(kMaxTakeSeconds * static_cast<double>(rate)) + 2ull * kGrowthFrames;
+    const uint64_t wanted = std::max<uint64_t>(frames, uint64_t(m_capacity) + m_capacity / 2);
+    return static_cast<unsigned>(std::min<uint64_t>(std::max<uint64_t>(std::min(wanted, most), frames), UINT32_MAX));
+}
+
+bool EditorSamplerPanel::EnsureTakeRoom(EditorTake& take, unsigned frames)
+{
+    if (frames <= m_capacity) return true;
+    if (m_growth)
+    {
+        SettleGrowth();
+        if (frames <= m_capacity) return true;
+    }
+    StartGrowth(take, NextCapacity(frames, take.buffer->GetSampleRate()), false);
+    return frames <= m_capacity;
+}
+
+void EditorSamplerPanel::StartGrowth(EditorTake& take, unsigned capacity, bool background)
+{
+    if (m_growth || !take.buffer || take.buffer->IsInterleaved() ||
+        take.buffer->GetFormat() != VAudioBuffer::kAudioFormatFloat || take.buffer->GetBitDepth() != 32)
+        return;
+    auto growth = std::make_unique<Growth>();
+    growth->source = take.buffer;
+    growth->frames = std::min(m_framesRecorded, take.buffer->GetLengthInSampleFrames());
+    growth->capacity = capacity;
+    for (unsigned c = 0; c < take.buffer->GetChannelCount(); ++c) growth->from.push_back(take.buffer->ChanDataAsFloat32s(c));
+    growth->target = VFoundation::MakeRef<VAudioBuffer>();
+    if (!growth->target->Init(VAudioBuffer::kAudioFormatFloat, take.buffer->GetChannelCount(), 0,
+                              take.buffer->GetSampleRate(), 32, false, 0, true))
+        return;
+    // Empty now, so setting it judges nothing here; filled on the worker.
+    growth->stage = VFoundation::MakeRef<AudioFile>();
+    growth->stage->SetAudioBuffer(growth->target);
+    m_growth = std::move(growth);
+    if (!background)
+    {
+        m_growth->ok = FillGrowth(*m_growth);
+        SettleGrowth();
+        return;
+    }
+    Growth* running = m_growth.get();
+    try
+    {
+        running->worker = std::thread([running] {
+            running->ok = FillGrowth(*running);
+            running->done.store(true, std::memory_order_release);
+        });
+    }
+    catch (const std::system_error&)
+    {
+        running->ok = FillGrowth(*running);
+        SettleGrowth();
+        return;
+    }
+    ++m_backgroundGrowths;
+}
+
+bool EditorSamplerPanel::FillGrowth(Growth& growth)
+{
+    try
+    {
+        // Allocated at its full room, not cleared, then cut back: the runs
+        // stay spaced by the room, so appends up to it copy nothing, and each
+        // frame of the room is cleared as a growth of the length reaches it.
+        VAudioBuffer& target = *growth.target;
+        if (!target.Init(VAudioBuffer::kAudioFormatFloat, static_cast<unsigned>(growth.from.size()), growth.capacity,
+                         target.GetSampleRate(), 32, false, 0, false) ||
+            !target.SetLengthInSampleFrames(growth.frames, true))
+            return false;
+        for (unsigned c = 0; c < growth.from.size(); ++c)
+            if (float* to = growth.target->MutableChanDataAsFloat32s(c); to && growth.from[c] && growth.frames)
+                std::memcpy(to, growth.from[c], size_t(growth.frames) * sizeof(float));
+        return true;
+    }
+    catch (...)
+    {
+        return false;
+    }
+}
+
+void EditorSamplerPanel::SettleGrowth()
+{
+    if (!m_growth) return;
+    if (m_growth->worker.joinable()) m_growth->worker.join();
+    std::unique_ptr<Growth> growth = std::move(m_growth);
+    // The old room goes on the server's thread: handing back hundreds of
+    // megabytes takes the system tens of milliseconds.
+    struct Release
+    {
+        EditorSamplerPanel& page;
+        std::unique_ptr<Growth>& growth;
+        ~Release()
+        {
+            if (!growth) return;
+            growth->stage.reset();
+            page.StartServer();
+            using Retired = std::shared_ptr<Growth>;
+            auto job = VFoundation::MakeRef<VFoundation::VLambdaJob<Retired>>(
+                nullptr, [](Retired& retired, std::atomic<float>&, std::atomic<bool>&) {
+                    retired.reset();
+                    return true;
+                });
+            job->data = Retired(std::move(growth));
+            if (!page.m_jobServer || !page.m_jobServer->AddJobBlocking(job, true)) job->data.reset();
+        }
+    } release{*this, growth};
+    if (!growth->ok || m_currentTake < 0 || static_cast<size_t>(m_currentTake) >= m_takes.size()) return;
+    EditorTake& take = m_takes[static_cast<size_t>(m_currentTake)];
+    if (take.buffer.get() != growth->source.get()) return;
+    VAudioBuffer& from = *growth->source;
+    VAudioBuffer& to = *growth->target;
+    const unsigned length = from.GetLengthInSampleFrames();
+    if (length > growth->capacity || !to.SetLengthInSampleFrames(length, true)) return;
+    // What was appended while the worker copied.
+    const unsigned recorded = std::min(m_framesRecorded, length);
+    if (recorded > growth->frames)
+        for (unsigned c = 0; c < from.GetChannelCount(); ++c)
+            if (float* into = to.MutableChanDataAsFloat32s(c))
+                std::memcpy(into + growth->frames, from.ChanDataAsFloat32s(c) + growth->frames,
+                            size_t(recorded - growth->frames) * sizeof(float));
+    take.buffer = growth->target;
+    m_capacity = growth->capacity;
+    // Swapped, not set: setting would judge every frame of the take again.
+    if (m_displayFile && m_displayFile->GetAudioBuffer().get() == growth->source.get())
+    {
+        growth->stage->SetFileMarkers(m_displayFile->GetFileMarkers());
+        growth->stage->GetRegion() = m_displayFile->GetRegion();
+        m_displayFile->Swap(*growth->stage);
     }
 }
 
@@ -166,6 +312,8 @@ void EditorSamplerPanel::TakeRecordedBlock(VMessaging::Message& message)
 void EditorSamplerPanel::StopTake(unsigned index, unsigned endFrame)
 {
     if (index >= m_takes.size() || m_currentTake < 0 || static_cast<size_t>(m_currentTake) >= m_takes.size()) return;
+    // The fade and a restart at frame 0 write frames a growth may be reading.
+    SettleGrowth();
     EditorTake& take = m_takes[static_cast<size_t>(m_currentTake)];
     if (!take.buffer) return;
     if (endFrame == 0)
@@ -270,6 +418,28 @@ bool EditorSamplerPanel::CreateCopyOfTake(VObjectRef<VAudioBuffer>& out, unsigne
     if (index >= m_takes.size() || !m_takes[index].buffer) return false;
     const VAudioBuffer& take = *m_takes[index].buffer;
     VObjectRef<VAudioBuffer> copy = VFoundation::MakeRef<VAudioBuffer>();
+    if (!take.IsInterleaved() && take.GetFormat() == VAudioBuffer::kAudioFormatFloat && take.GetBitDepth() == 32 &&
+        take.GetPaddingFrames() == 0)
+    {
+        // Only the range, read in place: packing the take first would copy
+        // all of it, and would move the block a growth may be reading.
+        if (range.location < 0 || range.length <= 0 ||
+            int64_t(range.location) + range.length > int64_t(take.GetLengthInSampleFrames()))
+            return false;
+        if (!copy->Init(VAudioBuffer::kAudioFormatFloat, take.GetChannelCount(), static_cast<unsigned>(range.length),
+                        take.GetSampleRate(), 32, false, 0, false))
+            return false;
+        for (unsigned c = 0; c < take.GetChannelCount(); ++c)
+        {
+            const float* from = take.ChanDataAsFloat32s(c);
+            float* to = copy->MutableChanDataAsFloat32s(c);
+            if (!from || !to) return false;
+            std::memcpy(to, from + range.location, size_t(range.length) * sizeof(float));
+        }
+        if (interleaved) copy->SetInterleaved(true);
+        out = copy;
+        return true;
+    }
     if (!copy->Init(VAudioBuffer::kAudioFormatFloat, take.GetChannelCount(), take.GetLengthInSampleFrames(),
                     take.GetSampleRate(), 32, false, 0, true))
         return false;
@@ -440,9 +610,13 @@ void EditorSamplerPanel::HandleFinishedJobs()
         {
             // The take keeps the scaled samples, as the file does.
             if (data.scale != 1.0 && static_cast<size_t>(data.takeIndex) < m_takes.size())
+            {
+                // Scaling writes every frame: a growth reading them ends first.
+                if (m_growth && m_growth->source.get() == m_takes[static_cast<size_t>(data.takeIndex)].buffer.get()) SettleGrowth();
                 if (const auto& buffer = m_takes[static_cast<size_t>(data.takeIndex)].buffer)
                     buffer->ScaleSampleFramesInRange(VRange(0, static_cast<int32_t>(buffer->GetLengthInSampleFrames())),
                                                      data.scale);
+            }
             UpdateRecordPath(data.path);
             // Reloaded here: the audio-file manager is the editor thread's.
             if (AudioFileManager* manager = m_delegate ? m_delegate->GetAudioFileManager() : nullptr)
