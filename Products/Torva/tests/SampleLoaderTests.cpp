@@ -101,7 +101,9 @@ TEST_F(SampleLoader, LoadsEveryWavDepthOntoALayer)
                                   "-c", "2", "-t", "wavpcm", path, "synth", "1000s", "sine", "440", "sine", "660",
                                   "vol", "0.9"}),
                   0);
-        ASSERT_EQ(TestTools::Run({"/usr/bin/sox", path, "-t", "raw", "-e", "floating-point", "-b", "32", raw}), 0);
+        // sox's floats without its dither: a 32-bit source has more bits than a float.
+        ASSERT_EQ(TestTools::Run({"/usr/bin/sox", "-D", path, "-t", "raw", "-e", "floating-point", "-b", "32", raw}),
+                  0);
         const std::vector<uint8_t> bytes = TestTools::ReadBytes(raw);
         ASSERT_EQ(bytes.size(), 1000u * 2 * 4);
         const float* want = reinterpret_cast<const float*>(bytes.data());
@@ -110,8 +112,8 @@ TEST_F(SampleLoader, LoadsEveryWavDepthOntoALayer)
         ASSERT_TRUE(read.sound) << read.error;
         const VAudio::VAudioBuffer& buffer = *read.sound->GetAudioBuffer();
         ASSERT_EQ(buffer.GetLengthInSampleFrames(), 1000u);
-        // sox's own floats, to the depth's last bit (and 2^-24 for doubles).
-        const float tolerance = c.bits == 64 ? 1e-7f : std::ldexp(1.0f, 1 - c.bits);
+        // sox's own floats, to the depth's last bit or a float's.
+        const float tolerance = c.bits >= 32 ? 1e-7f : std::ldexp(1.0f, 1 - c.bits);
         for (unsigned channel = 0; channel < 2; ++channel)
         {
             const float* got = buffer.ChanDataAsFloat32s(channel);
