@@ -82,6 +82,65 @@ TEST_F(SampleLoader, ReadsWhatSoxAndPythonWrite)
     }
 }
 
+// Every depth the WAV model reads whole reaches the loader's float blocks at
+// its own full scale (8-bit offset binary included), and a 32-bit integer
+// sample goes onto a layer.
+TEST_F(SampleLoader, LoadsEveryWavDepthOntoALayer)
+{
+    struct Case
+    {
+        const char* encoding;
+        int bits;
+    } cases[] = {{"unsigned-integer", 8}, {"signed-integer", 24}, {"signed-integer", 32}, {"floating-point", 64}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.bits) + "-bit " + c.encoding);
+        const std::string path = TestTools::TempPath("deep.wav");
+        const std::string raw = TestTools::TempPath("deep.raw");
+        ASSERT_EQ(TestTools::Run({"/usr/bin/sox", "-n", "-b", std::to_string(c.bits), "-e", c.encoding, "-r", "48000",
+                                  "-c", "2", "-t", "wavpcm", path, "synth", "1000s", "sine", "440", "sine", "660",
+                                  "vol", "0.9"}),
+                  0);
+        // sox's floats without its dither: a 32-bit source has more bits than a float.
+        ASSERT_EQ(TestTools::Run({"/usr/bin/sox", "-D", path, "-t", "raw", "-e", "floating-point", "-b", "32", raw}),
+                  0);
+        const std::vector<uint8_t> bytes = TestTools::ReadBytes(raw);
+        ASSERT_EQ(bytes.size(), 1000u * 2 * 4);
+        const float* want = reinterpret_cast<const float*>(bytes.data());
+
+        const SoundFileReader::Result read = Read(path);
+        ASSERT_TRUE(read.sound) << read.error;
+        const VAudio::VAudioBuffer& buffer = *read.sound->GetAudioBuffer();
+        ASSERT_EQ(buffer.GetLengthInSampleFrames(), 1000u);
+        // sox's own floats, to the depth's last bit or a float's.
+        const float tolerance = c.bits >= 32 ? 1e-7f : std::ldexp(1.0f, 1 - c.bits);
+        for (unsigned channel = 0; channel < 2; ++channel)
+        {
+            const float* got = buffer.ChanDataAsFloat32s(channel);
+            for (unsigned f = 0; f < 1000; ++f)
+                ASSERT_NEAR(got[f], want[2 * f + channel], tolerance) << "channel " << channel << " frame " << f;
+        }
+    }
+
+    // Through the manager onto a layer: the layer holds the 32-bit file's samples.
+    const std::string deep = TestTools::TempPath("Deep Kick.wav");
+    ASSERT_EQ(TestTools::Run({"/usr/bin/sox", "-n", "-b", "32", "-e", "signed-integer", "-r", "48000", "-c", "1",
+                              "-t", "wavpcm", deep, "synth", "2000s", "sine", "440", "vol", "0.9"}),
+              0);
+    LayerTest::FakeDelegate delegate;
+    std::string error;
+    VObjectRef<AudioFile> file = delegate.m_manager.LoadSample(SString(deep), true, false, error);
+    ASSERT_TRUE(file) << error;
+    auto layer = VFoundation::MakeRef<Layer>(0, 3, 0, &delegate, nullptr);
+    layer->SetAudioFile(file, true);
+    ASSERT_EQ(layer->GetAudioFilePtr(), file.get());
+    EXPECT_EQ(file->GetNumberOfFrames(), 2000u);
+    const float* samples = layer->GetAudioFilePtr()->GetAudioBuffer()->ChanDataAsFloat32s(0);
+    float peak = 0.0f;
+    for (unsigned i = 0; i < 2000; ++i) peak = std::max(peak, std::fabs(samples[i]));
+    EXPECT_NEAR(peak, 0.9f, 0.01f);
+}
+
 TEST_F(SampleLoader, RefusesWhatItCannotReadWithAClearError)
 {
     const std::string wav = LayerTest::MakeSine("cut.wav", "1000s");

@@ -20,6 +20,51 @@ namespace {
 // the scale its files have always been read with.)
 constexpr float kWavInt24ToFloat = 1.0f / 8388608.0f;
 
+// The kernels convert 16- and 24-bit integers and 32-bit floats to floats;
+// the reader converts the other words itself.
+bool KernelConvertsToFloats(bool isFloat, unsigned bits)
+{
+    return isFloat ? bits == 32 : (bits == 16 || bits == 24);
+}
+
+float KernelScale(unsigned bits)
+{
+    return bits == 16 ? VAudioBuffer::invInt16ScalarPos : kWavInt24ToFloat;
+}
+
+// count words the kernels leave to the reader, as floats: 8-bit offset
+// binary and 32-bit integers at 2^-(depth - 1), the scale the whole-file
+// read's buffer converts them with, and 64-bit floats rounded to single
+// precision.
+void OtherWordsToFloats(bool isFloat, unsigned bits, const uint8_t* p, float* destination, uint64_t count)
+{
+    if (isFloat)
+    {
+        for (uint64_t i = 0; i < count; ++i, p += 8)
+        {
+            uint64_t word = 0;
+            for (int b = 7; b >= 0; --b)
+                word = (word << 8) | p[b];
+            double value;
+            std::memcpy(&value, &word, sizeof value);
+            destination[i] = static_cast<float>(value);
+        }
+        return;
+    }
+    if (bits == 8)
+    {
+        for (uint64_t i = 0; i < count; ++i)
+            destination[i] = static_cast<float>(int8_t(p[i] ^ 0x80)) * (1.0f / 128.0f);
+        return;
+    }
+    for (uint64_t i = 0; i < count; ++i, p += 4)
+    {
+        const int32_t value =
+            static_cast<int32_t>(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
+        destination[i] = static_cast<float>(value) * (1.0f / 2147483648.0f);
+    }
+}
+
 // Raw bytes per pass: a short hit is read with one call, a long file in
 // pieces that stay in the cache while they are converted.
 constexpr uint64_t kStagingBytes = 128 * 1024;
@@ -198,28 +243,37 @@ bool VSoundIORiffWav::Range(uint32_t start, uint32_t& count, uint64_t& available
     return true;
 }
 
+bool VSoundIORiffWav::Readable() const
+{
+    const unsigned bits = GetBitDepth();
+    if (GetFormat() == VAudioBuffer::kAudioFormatFloat)
+        return bits == 32 || bits == 64;
+    return bits == 8 || bits == 16 || bits == 24 || bits == 32;
+}
+
 // The reads go to the file each time: only the asked frames are read, through
 // a reused buffer, and converted straight into the destination.
 uint32_t VSoundIORiffWav::ReadFloat32s(uint32_t start, uint32_t count, float* destination, Statistics*)
 {
-    if (!destination || !CanRead())
-        return 0;
-    const unsigned bits = GetBitDepth();
-    const bool isFloat = GetFormat() == VAudioBuffer::kAudioFormatFloat;
-    if ((isFloat && bits != 32) || (!isFloat && bits != 16 && bits != 24))
+    if (!destination || !CanRead() || !Readable())
         return 0;
     uint64_t available = 0, asked = 0;
     if (!Range(start, count, available, asked))
         return 0;
+    const unsigned bits = GetBitDepth();
+    const bool isFloat = GetFormat() == VAudioBuffer::kAudioFormatFloat;
     const SampleKernels::Word word = FileWord();
     const uint64_t channels = GetChannelCount();
-    const float scale = bits == 16 ? VAudioBuffer::invInt16ScalarPos : kWavInt24ToFloat;
     bool ok;
-    if (isFloat)
+    if (isFloat && bits == 32)
         ok = ReadFrames(start, count, reinterpret_cast<uint8_t*>(destination));
+    else if (KernelConvertsToFloats(isFloat, bits))
+        ok = Stream(start, count, [&](const uint8_t* bytes, uint64_t at, uint64_t n) {
+            SampleKernels::WordsToFloats(word, bytes, destination + at * channels, n * channels, KernelScale(bits));
+        });
     else
         ok = Stream(start, count, [&](const uint8_t* bytes, uint64_t at, uint64_t n) {
-            SampleKernels::WordsToFloats(word, bytes, destination + at * channels, n * channels, scale);
+            OtherWordsToFloats(isFloat, bits, bytes, destination + at * channels, n * channels);
         });
     if (!ok)
         return 0;
@@ -232,22 +286,29 @@ uint32_t VSoundIORiffWav::ReadFloat32sPlanar(uint32_t start, uint32_t count, flo
                                              Statistics* statistics)
 {
     const unsigned bits = GetBitDepth();
-    if (!channelRuns || !CanRead() || GetFormat() == VAudioBuffer::kAudioFormatFloat || (bits != 16 && bits != 24))
-        return ISoundIO::ReadFloat32sPlanar(start, count, channelRuns, statistics);
+    const bool isFloat = GetFormat() == VAudioBuffer::kAudioFormatFloat;
     const unsigned channels = GetChannelCount();
+    if (!channelRuns || !CanRead() || !Readable() || (isFloat && bits == 32) || channels > 256)
+        return ISoundIO::ReadFloat32sPlanar(start, count, channelRuns, statistics);
     const uint32_t asked = count;
     uint64_t available = 0, askedSamples = 0;
     if (!Range(start, count, available, askedSamples))
         return 0;
     const SampleKernels::Word word = FileWord();
-    const float scale = bits == 16 ? VAudioBuffer::invInt16ScalarPos : kWavInt24ToFloat;
+    const bool kernel = KernelConvertsToFloats(isFloat, bits);
+    const uint64_t width = bits / 8;
     float* runs[256];
-    if (channels > 256)
-        return ISoundIO::ReadFloat32sPlanar(start, asked, channelRuns, statistics);
     const bool ok = Stream(start, count, [&](const uint8_t* bytes, uint64_t at, uint64_t n) {
         for (unsigned c = 0; c < channels; ++c)
             runs[c] = channelRuns[c] + at;
-        SampleKernels::WordsToFloatChannels(word, bytes, channels, n, scale, runs);
+        if (kernel)
+        {
+            SampleKernels::WordsToFloatChannels(word, bytes, channels, n, KernelScale(bits), runs);
+            return;
+        }
+        for (uint64_t f = 0; f < n; ++f)
+            for (unsigned c = 0; c < channels; ++c)
+                OtherWordsToFloats(isFloat, bits, bytes + (f * channels + c) * width, runs[c] + f, 1);
     });
     if (!ok)
         return 0;
@@ -256,21 +317,41 @@ uint32_t VSoundIORiffWav::ReadFloat32sPlanar(uint32_t start, uint32_t count, flo
     return count;
 }
 
+template <typename ConvertFloats>
+bool VSoundIORiffWav::StreamAsFloats(uint64_t first, uint64_t frames, ConvertFloats&& convert)
+{
+    // 64-bit floats pass through single precision, a piece at a time.
+    const uint64_t channels = GetChannelCount();
+    return Stream(first, frames, [&](const uint8_t* bytes, uint64_t at, uint64_t n) {
+        constexpr uint64_t kPiece = 1024;
+        float piece[kPiece];
+        const uint64_t samples = n * channels;
+        for (uint64_t done = 0; done < samples; done += kPiece)
+        {
+            const uint64_t m = std::min(kPiece, samples - done);
+            OtherWordsToFloats(true, 64, bytes + done * 8, piece, m);
+            convert(piece, at * channels + done, m);
+        }
+    });
+}
+
 uint32_t VSoundIORiffWav::ReadInt16s(uint32_t start, uint32_t count, int16_t* destination, Statistics*)
 {
-    if (!destination || !CanRead())
-        return 0;
-    const unsigned bits = GetBitDepth();
-    const bool isFloat = GetFormat() == VAudioBuffer::kAudioFormatFloat;
-    if ((isFloat && bits != 32) || (!isFloat && bits != 8 && bits != 16 && bits != 24 && bits != 32))
+    if (!destination || !CanRead() || !Readable())
         return 0;
     uint64_t available = 0, asked = 0;
     if (!Range(start, count, available, asked))
         return 0;
+    const unsigned bits = GetBitDepth();
+    const bool isFloat = GetFormat() == VAudioBuffer::kAudioFormatFloat;
     const SampleKernels::Word word = FileWord();
     const uint64_t channels = GetChannelCount();
     bool ok;
-    if (isFloat)
+    if (isFloat && bits == 64)
+        ok = StreamAsFloats(start, count, [&](const float* floats, uint64_t at, uint64_t n) {
+            zirSIMD_ConvertFloat32ToInt16(floats, destination + at, static_cast<unsigned>(n), false);
+        });
+    else if (isFloat)
         ok = Stream(start, count, [&](const uint8_t* bytes, uint64_t at, uint64_t n) {
             zirSIMD_ConvertFloat32ToInt16(reinterpret_cast<const float*>(bytes), destination + at * channels,
                                           static_cast<unsigned>(n * channels), false);
@@ -290,25 +371,34 @@ uint32_t VSoundIORiffWav::ReadInt16s(uint32_t start, uint32_t count, int16_t* de
 
 uint32_t VSoundIORiffWav::ReadInt32s(uint32_t start, uint32_t count, int32_t* destination, Statistics*)
 {
-    if (!destination || !CanRead())
-        return 0;
-    const unsigned bits = GetBitDepth();
-    const bool isFloat = GetFormat() == VAudioBuffer::kAudioFormatFloat;
-    if ((isFloat && bits != 32) || (!isFloat && bits != 16 && bits != 24 && bits != 32))
+    if (!destination || !CanRead() || !Readable())
         return 0;
     uint64_t available = 0, asked = 0;
     if (!Range(start, count, available, asked))
         return 0;
+    const unsigned bits = GetBitDepth();
+    const bool isFloat = GetFormat() == VAudioBuffer::kAudioFormatFloat;
     const SampleKernels::Word word = FileWord();
     const uint64_t channels = GetChannelCount();
     bool ok;
-    if (isFloat)
+    if (isFloat && bits == 64)
+        ok = StreamAsFloats(start, count, [&](const float* floats, uint64_t at, uint64_t n) {
+            zirSIMD_VectorConvertFloatToInt32Clip(destination + at, floats, static_cast<unsigned>(n));
+        });
+    else if (isFloat)
         ok = Stream(start, count, [&](const uint8_t* bytes, uint64_t at, uint64_t n) {
             zirSIMD_VectorConvertFloatToInt32Clip(destination + at * channels, reinterpret_cast<const float*>(bytes),
                                                   static_cast<unsigned>(n * channels));
         });
     else if (bits == 32)
         ok = ReadFrames(start, count, reinterpret_cast<uint8_t*>(destination));
+    else if (bits == 8)
+        ok = Stream(start, count, [&](const uint8_t* bytes, uint64_t at, uint64_t n) {
+            // Shifted to the top, as the wider words are.
+            int32_t* out = destination + at * channels;
+            for (uint64_t i = 0; i < n * channels; ++i)
+                out[i] = static_cast<int32_t>(uint32_t(int32_t(int8_t(bytes[i] ^ 0x80))) << 24);
+        });
     else
         ok = Stream(start, count, [&](const uint8_t* bytes, uint64_t at, uint64_t n) {
             SampleKernels::WordsToInt32(word, bytes, destination + at * channels, n * channels);

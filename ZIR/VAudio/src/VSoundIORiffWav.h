@@ -45,6 +45,9 @@ public:
 private:
     // True while the open walk has left a format and a data chunk to read.
     bool CanRead() const;
+    // The depths the whole-file read takes: 8-bit unsigned, 16-, 24- and
+    // 32-bit integers, 32- and 64-bit floats.
+    bool Readable() const;
     // The file's sample word.
     SampleKernels::Word FileWord() const;
     // The delivered range: available samples and the samples asked for.
@@ -56,6 +59,10 @@ private:
     // piece with its first frame and its frame count.
     template <typename Convert>
     bool Stream(uint64_t first, uint64_t frames, Convert&& convert);
+    // Stream for 64-bit floats: convert gets them as single floats with
+    // their first sample's index and their count.
+    template <typename ConvertFloats>
+    bool StreamAsFloats(uint64_t first, uint64_t frames, ConvertFloats&& convert);
 
     VObjectRef<VRiffWav> wav;
 };

@@ -4,6 +4,7 @@
 #include "VSound.h"
 #include "VAudioLibrary.h"
 #include "VSoundIORiffWav.h"
+#include "zirSIMD.h"
 
 #include <gtest/gtest.h>
 
@@ -251,16 +252,15 @@ TEST_F(WavFile, ExtensibleFilesOfPcmAndFloatLoadWithTheSoxSamplesOnEveryPath)
         int bits;
         int channels;
         bool isFloat;
-        bool streamed; // the depths the streamed reads convert to floats
     };
     // sox writes deep and many-channel PCM as extensible, never floats: the
     // float file has its header rewritten around sox's samples.
     const Case cases[] = {
-        {"24-bit stereo", {"-b", "24"}, 24, 2, false, true},
-        {"24-bit mono", {"-b", "24"}, 24, 1, false, true},
-        {"32-bit stereo", {"-b", "32"}, 32, 2, false, false},
-        {"16-bit four channels", {"-b", "16"}, 16, 4, false, true},
-        {"float four channels", {"-e", "floating-point", "-b", "32"}, 32, 4, true, true},
+        {"24-bit stereo", {"-b", "24"}, 24, 2, false},
+        {"24-bit mono", {"-b", "24"}, 24, 1, false},
+        {"32-bit stereo", {"-b", "32"}, 32, 2, false},
+        {"16-bit four channels", {"-b", "16"}, 16, 4, false},
+        {"float four channels", {"-e", "floating-point", "-b", "32"}, 32, 4, true},
     };
     for (const Case& c : cases)
     {
@@ -291,8 +291,6 @@ TEST_F(WavFile, ExtensibleFilesOfPcmAndFloatLoadWithTheSoxSamplesOnEveryPath)
         EXPECT_EQ(wav.GetLengthInSampleFrames(), 4800u);
         EXPECT_EQ(wav.GetFormat(), c.isFloat ? VAudioBuffer::kAudioFormatFloat : VAudioBuffer::kAudioFormatInt);
         EXPECT_EQ(BufferBytes(wav), ReadBytes(raw));
-        if (!c.streamed)
-            continue;
 
         // The streamed reads and the chunked load give what they give for
         // sox's plain copy of the file.
@@ -329,6 +327,174 @@ TEST_F(WavFile, ExtensibleFilesOfPcmAndFloatLoadWithTheSoxSamplesOnEveryPath)
     ASSERT_TRUE(wav.Load(SString(path.c_str()))) << wav.GetStatus();
     EXPECT_EQ(wav.GetBitDepth(), 24);
     EXPECT_EQ(BufferBytes(wav), samples);
+}
+
+// The samples of a sox raw file as the whole-file read holds them, and as
+// every streamed read must give them.
+struct SoxSamples
+{
+    std::vector<int32_t> values; // integer files: the samples' values
+    std::vector<float> floats;   // at the scale the streamed floats have
+    std::vector<int32_t> wide;   // shifted to the top of 32 bits
+    std::vector<int16_t> narrow; // the top 16 bits
+};
+
+SoxSamples FromSoxRaw(const std::vector<uint8_t>& raw, int bits, bool isFloat)
+{
+    SoxSamples s;
+    const size_t width = size_t(bits) / 8;
+    for (size_t at = 0; at + width <= raw.size(); at += width)
+    {
+        const uint8_t* p = raw.data() + at;
+        if (isFloat)
+        {
+            if (bits == 32)
+            {
+                float f;
+                std::memcpy(&f, p, 4);
+                s.floats.push_back(f);
+            }
+            else
+            {
+                double d;
+                std::memcpy(&d, p, 8);
+                s.floats.push_back(float(d));
+            }
+            continue;
+        }
+        int32_t v = 0;
+        if (bits == 8)
+            v = int32_t(p[0]) - 128;
+        else
+        {
+            uint32_t u = 0;
+            for (size_t b = 0; b < width; ++b)
+                u |= uint32_t(p[b]) << (8 * b);
+            v = int32_t(u << (32 - bits)) >> (32 - bits);
+        }
+        s.values.push_back(v);
+        const float scale = bits == 16 ? VAudioBuffer::invInt16ScalarPos : std::ldexp(1.0f, 1 - bits);
+        s.floats.push_back(float(v) * scale);
+        s.wide.push_back(int32_t(uint32_t(v) << (32 - bits)));
+        s.narrow.push_back(int16_t(bits >= 16 ? v >> (bits - 16) : v * 256));
+    }
+    return s;
+}
+
+TEST_F(WavFile, EveryDepthStreamsAsTheWholeFileReadsIt)
+{
+    struct Case
+    {
+        const char* encoding;
+        int bits;
+        bool isFloat;
+    };
+    const Case cases[] = {{"unsigned-integer", 8, false}, {"signed-integer", 16, false},
+                          {"signed-integer", 24, false},  {"signed-integer", 32, false},
+                          {"floating-point", 32, true},   {"floating-point", 64, true}};
+    // More frames than one pass of the reader's staging holds for 8-bit
+    // stereo, so the passes join; a loud tone on each channel, so both
+    // extremes of each depth appear.
+    const unsigned frames = 70001;
+    for (const Case& c : cases)
+    {
+        for (bool extensible : {false, true})
+        {
+            SCOPED_TRACE(std::to_string(c.bits) + "-bit " + c.encoding + (extensible ? ", extensible" : ", plain"));
+            const std::string path = TempPath("depth.wav");
+            const std::string raw = TempPath("depth.raw");
+            ASSERT_EQ(TestTools::Run({"/usr/bin/sox", "-n", "-b", std::to_string(c.bits), "-e", c.encoding, "-r",
+                                      "48000", "-c", "2", "-t", "wavpcm", path, "synth", std::to_string(frames) + "s",
+                                      "sine", "300", "square", "70", "vol", "0.999"}),
+                      0);
+            ASSERT_EQ(TestTools::Run({"/usr/bin/sox", path, "-t", "raw", raw}), 0);
+            if (extensible)
+                WriteBytes(path, WithExtensibleFmt(ReadBytes(path), c.isFloat ? 3 : 1));
+            const std::vector<uint8_t> soxRaw = ReadBytes(raw);
+            const SoxSamples want = FromSoxRaw(soxRaw, c.bits, c.isFloat);
+            const size_t samples = size_t(frames) * 2;
+            ASSERT_EQ(want.floats.size(), samples);
+
+            // The whole road holds sox's samples (8-bit ones signed).
+            VRiffWav whole;
+            ASSERT_TRUE(whole.Load(SString(path.c_str()))) << whole.GetStatus();
+            std::vector<uint8_t> held = soxRaw;
+            if (c.bits == 8)
+                for (uint8_t& b : held)
+                    b ^= 0x80;
+            EXPECT_EQ(BufferBytes(whole), held);
+
+            VSoundIORiffWav io;
+            ASSERT_TRUE(io.Open(SString(path.c_str())));
+            EXPECT_EQ(io.GetBitDepth(), c.bits);
+            std::vector<float> interleaved(samples, 9.0f);
+            ASSERT_EQ(io.ReadFloat32s(0, frames, interleaved.data(), nullptr), frames);
+            EXPECT_EQ(interleaved, want.floats);
+            std::vector<float> left(frames, 9.0f), right(frames, 9.0f);
+            float* runs[] = {left.data(), right.data()};
+            ASSERT_EQ(io.ReadFloat32sPlanar(0, frames, runs, nullptr), frames);
+            std::vector<float> rejoined(samples);
+            for (unsigned f = 0; f < frames; ++f)
+            {
+                rejoined[2 * f] = left[f];
+                rejoined[2 * f + 1] = right[f];
+            }
+            EXPECT_EQ(rejoined, want.floats);
+            // A read from the middle that runs past the end: its tail is silence.
+            std::vector<float> tail(20, 9.0f);
+            EXPECT_EQ(io.ReadFloat32s(frames - 3, 10, tail.data(), nullptr), 3u);
+            EXPECT_EQ(std::vector<float>(tail.begin(), tail.begin() + 6),
+                      std::vector<float>(want.floats.end() - 6, want.floats.end()));
+            EXPECT_EQ(tail[6], 0.0f);
+            EXPECT_EQ(tail[19], 0.0f);
+            if (!c.isFloat)
+            {
+                std::vector<int32_t> wide(samples);
+                EXPECT_EQ(io.ReadInt32s(0, frames, wide.data(), nullptr), samples);
+                EXPECT_EQ(wide, want.wide);
+                std::vector<int16_t> narrow(samples);
+                EXPECT_EQ(io.ReadInt16s(0, frames, narrow.data(), nullptr), samples);
+                EXPECT_EQ(narrow, want.narrow);
+            }
+            else
+            {
+                // Integers from floats: those of the same floats' conversion.
+                std::vector<int32_t> wide(samples), fromFloats(samples);
+                EXPECT_EQ(io.ReadInt32s(0, frames, wide.data(), nullptr), samples);
+                VFoundation::zirSIMD_VectorConvertFloatToInt32Clip(fromFloats.data(), want.floats.data(), unsigned(samples));
+                EXPECT_EQ(wide, fromFloats);
+                std::vector<int16_t> narrow(samples), narrowed(samples);
+                EXPECT_EQ(io.ReadInt16s(0, frames, narrow.data(), nullptr), samples);
+                VFoundation::zirSIMD_ConvertFloat32ToInt16(want.floats.data(), narrowed.data(), unsigned(samples), false);
+                EXPECT_EQ(narrow, narrowed);
+            }
+            io.Close();
+
+            // The chunked load the sample loader makes, one block per channel.
+            std::atomic<float> progress{0};
+            std::atomic<bool> abort{false};
+            VSound sound;
+            ASSERT_TRUE(sound.LoadFromFileChunked(path.c_str(), VAudioBuffer::kAudioFormatFloat, 32, progress, abort,
+                                                  0, false));
+            ASSERT_EQ(sound.GetAudioBuffer()->GetLengthInSampleFrames(), frames);
+            const float* a = sound.GetAudioBuffer()->ChanDataAsFloat32s(0);
+            const float* b = sound.GetAudioBuffer()->ChanDataAsFloat32s(1);
+            EXPECT_EQ(std::vector<float>(a, a + frames), left);
+            EXPECT_EQ(std::vector<float>(b, b + frames), right);
+
+            // Where the whole road converts to floats itself, it agrees.
+            VRiffWav converted;
+            if (c.bits == 32 &&
+                converted.LoadFromFile(path.c_str(), VAudioBuffer::kAudioFormatFloat, 32, 0))
+            {
+                const VAudioBuffer& buffer = *converted.GetAudioBuffer();
+                const float* p = reinterpret_cast<const float*>(buffer.GetData()->Bytes());
+                EXPECT_EQ(std::vector<float>(p, p + samples), want.floats);
+            }
+            else
+                EXPECT_NE(c.bits, 32) << "the whole road takes 32-bit files to floats";
+        }
+    }
 }
 
 TEST_F(WavFile, WhatWeWriteOtherToolsReadBack)

@@ -54,24 +54,6 @@ using Name = VFoundation::VFixedString<64>;
 
 constexpr int kResetUserValue = 666;
 
-SString MixerSkinPath(const char* name)
-{
-    SString path = Paths::GetResourcePath();
-    path.AppendPathComponent("Mixer");
-    path.AppendPathComponent(name);
-    return path;
-}
-
-SizePosition Record(const Ctrl& control)
-{
-    SizePosition placed;
-    placed.name = control.GetName();
-    if (const VObjectRef<VCtrl::CtrlStyle>& style = control.GetAssignedStyle()) placed.styleName = style->GetObjectName();
-    placed.rect = control.GetRect();
-    std::copy_n(control.GetAxisResizeModes(), 4, placed.resize);
-    return placed;
-}
-
 } // namespace
 
 EditorMixerAuxChannel::EditorMixerAuxChannel() : CtrlPanel(TheClass())
@@ -449,18 +431,14 @@ void EditorMixerAuxChannel::ATC_Tick()
     float left = 0.0f;
     float right = 0.0f;
     m_delegate->GetGlobalAuxOutputLevels(BusIndex(), left, right);
-    m_levels.assign({left, right});
-    m_meter->Update(m_levels);
+    MixerStripLayout::FeedMeter(*m_meter, m_levels, left, right);
 }
 
 void EditorMixerAuxChannel::SetSelected(bool selected)
 {
     if (selected == m_selected) return;
     m_selected = selected;
-    if (!m_nameLabel) return;
-    const char* name = selected ? "MixerChannelEditTitleSelectedStyle" : "MixerChannelEditTitleStyle";
-    m_nameLabel->SetStyle(VCtrl::CtrlStyle::FindStyleWithName(SString(name)));
-    m_nameLabel->Invalidate();
+    if (m_nameLabel) MixerStripLayout::ShowSelection(*m_nameLabel, selected, true);
 }
 
 // --- learning
@@ -505,34 +483,14 @@ void EditorMixerAuxChannel::CollectChannelSizes()
                                 static_cast<const Ctrl*>(m_meter)})
         if (control) names.push_back(control->GetName());
 
-    // Throwaway trees: only their placements are kept.
-    VObjectRef<Ctrl> mid = VFoundation::MakeRef<Ctrl>();
-    VObjectRef<Ctrl> large = VFoundation::MakeRef<Ctrl>();
-    mid->InitializeSkinFromXMLDefinitionFileNamed(VString(MixerSkinPath("AuxChannelMid.skin")), false, false, false,
-                                                  false);
-    large->InitializeSkinFromXMLDefinitionFileNamed(VString(MixerSkinPath("AuxChannelLarge.skin")), false, false,
-                                                    false, false);
-    const Ctrl* trees[3] = {this, mid.get(), large.get()};
-    for (int t = 0; t < 3; ++t)
-    {
-        std::vector<SizePosition> placements;
-        for (const SString& name : names)
-            if (const Ctrl* found = trees[t]->GetChildWithName(name, true)) placements.push_back(Record(*found));
-        ms_channelSizes.emplace_back(EditorMixerChannel::kLayoutThresholds[t], std::move(placements));
-    }
+    MixerStripLayout::Collect(ms_channelSizes, *this, names, "AuxChannelMid.skin", "AuxChannelLarge.skin",
+                              EditorMixerChannel::kLayoutThresholds);
 }
 
 const std::vector<SizePosition>& EditorMixerAuxChannel::GetSizingForVerticalHeight(int height,
                                                                                    unsigned long& index) const
 {
-    static const std::vector<SizePosition> kNone;
-    index = 0;
-    for (const auto& [threshold, placements] : ms_channelSizes)
-    {
-        if (threshold >= height) return placements;
-        ++index;
-    }
-    return ms_channelSizes.empty() ? kNone : ms_channelSizes.front().second;
+    return MixerStripLayout::ForHeight(ms_channelSizes, height, index);
 }
 
 void EditorMixerAuxChannel::ApplyLayoutForHeight()
@@ -541,16 +499,7 @@ void EditorMixerAuxChannel::ApplyLayoutForHeight()
     const std::vector<SizePosition>& placements = GetSizingForVerticalHeight(Height(), index);
     if (index == m_layoutIndex) return;
     m_layoutIndex = index;
-    for (const SizePosition& placed : placements)
-    {
-        Ctrl* control = GetChildWithName(placed.name, true);
-        if (!control) continue;
-        // A control without a named style keeps its class look.
-        if (!placed.styleName.IsEmpty()) control->SetStyle(VCtrl::CtrlStyle::FindStyleWithName(placed.styleName));
-        control->SetRect(placed.rect.x, placed.rect.y, placed.rect.width, placed.rect.height);
-        control->SetAxisResizeModes(placed.resize);
-        control->ClearCachedImages();
-    }
+    MixerStripLayout::Place(*this, placements, false);
     AutoResizeChildren(GetRect(), GetRect());
     Invalidate();
 }

@@ -18,6 +18,7 @@
 #include "EffectChain.h"
 #include "GlobalAux.h"
 #include "IEditorDelegate.h"
+#include "ILearningController.h"
 #include "IQuellixHost.h"
 #include "Message.h"
 #include "MessageType.h"
@@ -48,33 +49,6 @@ using VFoundation::VString;
 
 EditorMixerChannel::Layouts EditorMixerChannel::ms_channelSizes;
 
-namespace {
-
-QuellixBase* AsQuellix(Ctrl* control)
-{
-    if (auto* knob = dynamic_cast<CtrlQuellixKnob*>(control)) return knob;
-    return dynamic_cast<CtrlQuellixSlider*>(control);
-}
-
-SString MixerSkinPath(const SString& name)
-{
-    SString path = Paths::GetResourcePath();
-    path.AppendPathComponent("Mixer");
-    path.AppendPathComponent(name);
-    return path;
-}
-
-SizePosition Record(const Ctrl& control)
-{
-    SizePosition placed;
-    placed.name = control.GetName();
-    if (const VObjectRef<VCtrl::CtrlStyle>& style = control.GetAssignedStyle()) placed.styleName = style->GetObjectName();
-    placed.rect = control.GetRect();
-    std::copy_n(control.GetAxisResizeModes(), 4, placed.resize);
-    return placed;
-}
-
-} // namespace
 
 EditorMixerChannel::EditorMixerChannel(VFoundation::VClass* cls) : CtrlPanel(cls ? cls : TheClass())
 {
@@ -107,7 +81,7 @@ void EditorMixerChannel::SetDelegate(IEditorDelegate* delegate)
 
 void EditorMixerChannel::LoadSkin(const SString& name)
 {
-    InitializeSkinFromXMLDefinitionFileNamed(VString(MixerSkinPath(name)), false, false, false, false);
+    InitializeSkinFromXMLDefinitionFileNamed(VString(MixerStripLayout::SkinPath(name)), false, false, false, false);
     ConnectControls();
 }
 
@@ -362,18 +336,12 @@ void EditorMixerChannel::ATC_Tick()
     float left = 0.0f;
     float right = 0.0f;
     GetOutputLevels(left, right);
-    m_levels.assign({left, right});
-    m_meter->Update(m_levels);
+    MixerStripLayout::FeedMeter(*m_meter, m_levels, left, right);
 }
 
 void EditorMixerChannel::SetSelected(bool selected, bool primary)
 {
-    if (!m_nameLabel) return;
-    const char* name = !selected ? "MixerChannelEditTitleStyle"
-                       : primary ? "MixerChannelEditTitleSelectedStyle"
-                                 : "MixerChannelEditTitleSubSelStyle";
-    m_nameLabel->SetStyle(VCtrl::CtrlStyle::FindStyleWithName(SString(name)));
-    m_nameLabel->Invalidate();
+    if (m_nameLabel) MixerStripLayout::ShowSelection(*m_nameLabel, selected, primary);
 }
 
 void EditorMixerChannel::SetDisplayMode(DisplayMode mode)
@@ -419,33 +387,13 @@ void EditorMixerChannel::CollectChannelSizes()
     add(m_meter);
     for (const CtrlQuellixKnob* knob : m_sendKnobs) add(knob);
 
-    // Throwaway trees: only their placements are kept.
-    VObjectRef<Ctrl> mid = VFoundation::MakeRef<Ctrl>();
-    VObjectRef<Ctrl> large = VFoundation::MakeRef<Ctrl>();
-    mid->InitializeSkinFromXMLDefinitionFileNamed(VString(MixerSkinPath(SString("MixerChannelMid.skin"))), false,
-                                                  false, false, false);
-    large->InitializeSkinFromXMLDefinitionFileNamed(VString(MixerSkinPath(SString("MixerChannelLarge.skin"))), false,
-                                                    false, false, false);
-    const Ctrl* trees[3] = {this, mid.get(), large.get()};
-    for (int t = 0; t < 3; ++t)
-    {
-        std::vector<SizePosition> placements;
-        for (const SString& name : names)
-            if (const Ctrl* found = trees[t]->GetChildWithName(name, true)) placements.push_back(Record(*found));
-        ms_channelSizes.emplace_back(kLayoutThresholds[t], std::move(placements));
-    }
+    MixerStripLayout::Collect(ms_channelSizes, *this, names, "MixerChannelMid.skin", "MixerChannelLarge.skin",
+                              kLayoutThresholds);
 }
 
 const std::vector<SizePosition>& EditorMixerChannel::GetSizingForVerticalHeight(int height, unsigned long& index) const
 {
-    static const std::vector<SizePosition> kNone;
-    index = 0;
-    for (const auto& [threshold, placements] : ms_channelSizes)
-    {
-        if (threshold >= height) return placements;
-        ++index;
-    }
-    return ms_channelSizes.empty() ? kNone : ms_channelSizes.front().second;
+    return MixerStripLayout::ForHeight(ms_channelSizes, height, index);
 }
 
 void EditorMixerChannel::ApplyLayoutForHeight()
@@ -454,17 +402,7 @@ void EditorMixerChannel::ApplyLayoutForHeight()
     const std::vector<SizePosition>& placements = GetSizingForVerticalHeight(Height(), index);
     if (index == m_layoutIndex) return;
     m_layoutIndex = index;
-    for (const SizePosition& placed : placements)
-    {
-        Ctrl* control = GetChildWithName(placed.name, true);
-        if (!control) continue;
-        // A control without a named style keeps its class look.
-        if (!placed.styleName.IsEmpty()) control->SetStyle(VCtrl::CtrlStyle::FindStyleWithName(placed.styleName));
-        control->SetRect(placed.rect.x, placed.rect.y, placed.rect.width, placed.rect.height);
-        control->SetAxisResizeModes(placed.resize);
-        control->ClearCachedImages();
-        control->LayoutChildrenUsingAutoSizing();
-    }
+    MixerStripLayout::Place(*this, placements, true);
     AutoResizeChildren(GetRect(), GetRect());
     // The recorded rects are those of the layout skin's own height: the
     // sections place them again for this one.
@@ -472,4 +410,104 @@ void EditorMixerChannel::ApplyLayoutForHeight()
     for (const VObjectRef<Ctrl>& child : children)
         if (child) child->LayoutChildrenUsingAutoSizing();
     Invalidate();
+}
+
+// --- what the engine, pad and layer strips connect alike
+
+QuellixBase* EditorMixerChannel::AsQuellix(Ctrl* control)
+{
+    if (auto* knob = dynamic_cast<CtrlQuellixKnob*>(control)) return knob;
+    return dynamic_cast<CtrlQuellixSlider*>(control);
+}
+
+bool EditorMixerChannel::IsPartEvent(const CtrlEvent& event)
+{
+    const int part = event.GetUserValue().ValueAsInt();
+    return part == QuellixBase::ePartPrimary || part == QuellixBase::ePartDepth || part == QuellixBase::ePartBoth;
+}
+
+EditorMixerChannel::Parts EditorMixerChannel::PartsToSend(int userValue, int source)
+{
+    const bool withSource = source != 0;
+    switch (userValue)
+    {
+    case QuellixBase::ePartPrimary: return {true, false};
+    case QuellixBase::ePartDepth: return {false, withSource};
+    default: return {true, withSource};
+    }
+}
+
+int EditorMixerChannel::SendIndexOf(const Ctrl* control) const
+{
+    for (int k = 0; k < kNumberOfSends; ++k)
+        if (control && m_sendKnobs[static_cast<size_t>(k)] == control) return k;
+    return -1;
+}
+
+void EditorMixerChannel::RegisterLearnableControls(ILearnDelegate* owner, bool withPitch)
+{
+    ILearningController* learning = m_delegate ? m_delegate->GetLearningController() : nullptr;
+    if (!learning) return;
+    for (Ctrl* control : {withPitch ? static_cast<Ctrl*>(m_pitchKnob) : nullptr, static_cast<Ctrl*>(m_gainSlider),
+                          static_cast<Ctrl*>(m_muteButton), static_cast<Ctrl*>(m_soloButton),
+                          static_cast<Ctrl*>(m_panKnob)})
+        if (control) learning->AddLearnableControl(control, owner, false);
+    for (CtrlQuellixKnob* knob : m_sendKnobs)
+        if (knob) learning->AddLearnableControl(knob, owner, false);
+}
+
+void EditorMixerChannel::ConnectParameter(Ctrl* control, int id, std::function<void(Ctrl* control)> undoAtPress)
+{
+    if (!control) return;
+    control->SetID(id);
+    control->SetListener(CtrlEvent::eValueChanged, [this](const CtrlEvent& e) { ParameterChanged(e); });
+    control->SetListener(CtrlEvent::eMouseLButtonDown, [this, control, undoAtPress](const CtrlEvent& e) {
+        if (IsPartEvent(e) || !m_delegate) return;
+        undoAtPress(control);
+    });
+    control->SetListener(CtrlEvent::eMouseEntered, [this, control](const CtrlEvent&) { HighlightParameter(control); });
+    control->SetListener(CtrlEvent::eMouseExited, [this](const CtrlEvent&) { ClearHighlight(); });
+}
+
+void EditorMixerChannel::ConnectSends(std::function<void(int send)> undoAtPress)
+{
+    for (int k = 0; k < kNumberOfSends; ++k)
+    {
+        CtrlQuellixKnob* knob = m_sendKnobs[static_cast<size_t>(k)];
+        if (!knob) continue;
+        knob->SetListener(CtrlEvent::eValueChanged, [this, k](const CtrlEvent& e) { SendChanged(k, e); });
+        knob->SetListener(CtrlEvent::eMouseLButtonDown, [this, k, undoAtPress](const CtrlEvent& e) {
+            if (IsPartEvent(e) || !m_delegate) return;
+            undoAtPress(k);
+        });
+        const SString description = SString::WithFormat<32>("Send %d", k + 1);
+        // Reset, typed entry, menu and tooltip as the fader has them; the
+        // sends are not in the modulation display list.
+        EnterConversion(knob, ConversionFunctions::PercentConversion(description), description, false);
+        knob->SetListener(CtrlEvent::eMouseEntered, [this, k](const CtrlEvent&) { HighlightSend(k); });
+        knob->SetListener(CtrlEvent::eMouseExited, [this](const CtrlEvent&) { ClearHighlight(); });
+    }
+}
+
+void EditorMixerChannel::ConnectSwitchesAndName()
+{
+    if (m_muteButton) m_muteButton->SetListener(CtrlEvent::eValueChanged, [this](const CtrlEvent&) { MuteChanged(); });
+    if (m_soloButton) m_soloButton->SetListener(CtrlEvent::eValueChanged, [this](const CtrlEvent&) { SoloChanged(); });
+    if (m_nameLabel) m_nameLabel->SetListener(CtrlEvent::eValueChanged, [this](const CtrlEvent&) { NameChanged(); });
+}
+
+void EditorMixerChannel::ClearHighlight()
+{
+    IEditorDelegate::Port* port = m_delegate ? m_delegate->GetMessagePort() : nullptr;
+    if (port) port->PostGlobalMessageToEditor(MessageType::e_highlightQuellixSource, {VFoundation::SValue(0)});
+}
+
+void EditorMixerChannel::SendValueAndDepth(const CtrlEvent& event, QuellixBase* control,
+                                           const std::function<void(float value, int source)>& post) const
+{
+    const float base = control ? control->FloatValue(QuellixBase::ePartPrimary) : 0.0f;
+    const float depth = control ? control->FloatValue(QuellixBase::ePartDepth) : 0.0f;
+    const Parts parts = PartsToSend(event.GetUserValue().ValueAsInt(), m_quellixSource);
+    if (parts.base) post(base, 0);
+    if (parts.depth) post(depth, m_quellixSource);
 }

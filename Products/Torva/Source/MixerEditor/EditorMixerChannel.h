@@ -10,9 +10,11 @@
 #include "ConversionFunctions.h"
 #include "CtrlPanel.h"
 #include "EditorDelegateUser.h"
+#include "MixerStripLayout.h"
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <tuple>
 #include <utility>
@@ -26,7 +28,10 @@ class CtrlPopupButton;
 class CtrlQuellixKnob;
 class CtrlQuellixSlider;
 class CtrlTextBox;
+class QuellixBase;
 } // namespace VCtrl
+
+class ILearnDelegate;
 
 namespace VFoundation {
 class SerializationNode;
@@ -35,15 +40,6 @@ class SerializationNode;
 namespace VMessaging {
 class Message;
 }
-
-// One recorded control placement of a layout.
-struct SizePosition
-{
-    VFoundation::SString name;
-    VFoundation::SString styleName; // empty when the style has no name
-    VCtrl::TRect<int> rect;
-    VCtrl::Ctrl::AxisResizeInfo resize[4];
-};
 
 class EditorMixerChannel : public VCtrl::CtrlPanel, public EditorDelegateUser
 {
@@ -62,7 +58,7 @@ public:
     // Heights up to which each layout holds: the strip's own skin, "Mid", "Large".
     static constexpr int kLayoutThresholds[3] = {275, 380, 18000};
 
-    using Layouts = std::vector<std::pair<int32_t, std::vector<SizePosition>>>;
+    using Layouts = MixerStripLayout::Layouts;
     using EffectIdentity = std::tuple<int, int, int>;
 
     ~EditorMixerChannel() override;
@@ -116,6 +112,21 @@ public:
     const std::vector<VFoundation::VObjectRef<VCtrl::Ctrl>>& GetModulatableControls() const { return m_quellixControls; }
     static const Layouts& GetChannelSizes() { return ms_channelSizes; }
 
+    // --- shared by the strip kinds
+    // Which of a modulatable control's two values a value-changed event sends.
+    struct Parts
+    {
+        bool base;
+        bool depth;
+    };
+    // Source 0's column is the base value itself: a depth sent there would
+    // put the depth in place of the value, so no depth goes without a source.
+    static Parts PartsToSend(int userValue, int source);
+    static VCtrl::QuellixBase* AsQuellix(VCtrl::Ctrl* control);
+    // A modulation control raises its press twice: once carrying the part
+    // it drags, then the plain press; one entry per press.
+    static bool IsPartEvent(const VCtrl::CtrlEvent& event);
+
     // The reset, typed entry and menu of a control in the conversion map.
     void ResetControl(VCtrl::Ctrl* control);
     void StartTypedEntry(VCtrl::Ctrl* control);
@@ -134,6 +145,37 @@ protected:
     // modulatable control also joins the modulation display list.
     void EnterConversion(VCtrl::Ctrl* control, ConversionFunctions conversion, const VFoundation::SString& name,
                          bool modulatable = true);
+
+    // --- what the engine, pad and layer strips connect alike
+    // The send knob's index, or -1.
+    int SendIndexOf(const VCtrl::Ctrl* control) const;
+    // The pitch knob (when withPitch), gain, mute, solo, pan and the sends,
+    // in that order, learnable for owner.
+    void RegisterLearnableControls(ILearnDelegate* owner, bool withPitch);
+    // A strip parameter: its id, its changes to ParameterChanged, the
+    // undo entry of a plain press (with a delegate only) and its highlight
+    // while the pointer is over it.
+    void ConnectParameter(VCtrl::Ctrl* control, int id, std::function<void(VCtrl::Ctrl* control)> undoAtPress);
+    // Each send knob likewise, with its percent conversion, outside the
+    // modulation display list.
+    void ConnectSends(std::function<void(int send)> undoAtPress);
+    // Mute, solo and the name label to their handlers.
+    void ConnectSwitchesAndName();
+    // No source highlighted.
+    void ClearHighlight();
+    // What a value-changed event of a modulatable control sends: post gets
+    // the base value with source 0, then the depth with the current source,
+    // each as PartsToSend allows.
+    void SendValueAndDepth(const VCtrl::CtrlEvent& event, VCtrl::QuellixBase* control,
+                           const std::function<void(float value, int source)>& post) const;
+    // What those changes do to the model is the kind's; none by default.
+    virtual void ParameterChanged(const VCtrl::CtrlEvent&) {}
+    virtual void SendChanged(int, const VCtrl::CtrlEvent&) {}
+    virtual void HighlightParameter(VCtrl::Ctrl*) {}
+    virtual void HighlightSend(int) {}
+    virtual void MuteChanged() {}
+    virtual void SoloChanged() {}
+    virtual void NameChanged() {}
 
     std::map<VCtrl::Ctrl*, ConversionFunctions> m_conversions;
     std::vector<VFoundation::VObjectRef<VCtrl::Ctrl>> m_quellixControls;

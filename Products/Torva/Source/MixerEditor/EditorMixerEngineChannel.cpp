@@ -48,20 +48,6 @@ using SelectionWrapper = VFoundation::VObjectWrapper<std::pair<int, unsigned lon
 constexpr int kFirstEngineSource = Defines::Slot1;
 constexpr float kModulatedDepth = 1e-6f;
 
-QuellixBase* AsQuellix(Ctrl* control)
-{
-    if (auto* knob = dynamic_cast<CtrlQuellixKnob*>(control)) return knob;
-    return dynamic_cast<CtrlQuellixSlider*>(control);
-}
-
-// A modulation control raises its press twice: once carrying the part it
-// drags, then the plain press; one entry per press.
-bool IsPartEvent(const CtrlEvent& e)
-{
-    const int part = e.GetUserValue().ValueAsInt();
-    return part == QuellixBase::ePartPrimary || part == QuellixBase::ePartDepth || part == QuellixBase::ePartBoth;
-}
-
 bool IsEngineParameter(int id)
 {
     return id >= 0 && id < Engine::kNumberOfEngineParameters;
@@ -78,13 +64,6 @@ Engine* EditorMixerEngineChannel::GetEngine() const
     return m_delegate ? m_delegate->GetEngine(EngineIndex()) : nullptr;
 }
 
-int EditorMixerEngineChannel::SendIndexOf(const Ctrl* control) const
-{
-    for (int k = 0; k < kNumberOfSends; ++k)
-        if (control && m_sendKnobs[static_cast<size_t>(k)] == control) return k;
-    return -1;
-}
-
 void EditorMixerEngineChannel::SetID(int id)
 {
     EditorMixerChannel::SetID(id);
@@ -95,14 +74,7 @@ void EditorMixerEngineChannel::SetDelegate(IEditorDelegate* delegate)
 {
     EditorMixerChannel::SetDelegate(delegate);
     UpdateChannel();
-    ILearningController* learning = delegate ? delegate->GetLearningController() : nullptr;
-    if (!learning) return;
-    for (Ctrl* control : {static_cast<Ctrl*>(m_pitchKnob), static_cast<Ctrl*>(m_gainSlider),
-                          static_cast<Ctrl*>(m_muteButton), static_cast<Ctrl*>(m_soloButton),
-                          static_cast<Ctrl*>(m_panKnob)})
-        if (control) learning->AddLearnableControl(control, this, false);
-    for (CtrlQuellixKnob* knob : m_sendKnobs)
-        if (knob) learning->AddLearnableControl(knob, this, false);
+    RegisterLearnableControls(this, true);
 }
 
 // --- connection
@@ -111,27 +83,17 @@ void EditorMixerEngineChannel::ConnectControls()
 {
     EditorMixerChannel::ConnectControls();
 
-    auto connectParameter = [this](Ctrl* control, int id) {
-        if (!control) return;
-        control->SetID(id);
-        control->SetListener(CtrlEvent::eValueChanged, [this](const CtrlEvent& e) { ParameterChanged(e); });
-        control->SetListener(CtrlEvent::eMouseLButtonDown, [this, control](const CtrlEvent& e) {
-            if (IsPartEvent(e)) return;
-            if (UndoAllocator* undo = m_delegate ? m_delegate->GetUndoAllocator() : nullptr)
-                undo->CreateEngineParameterUndo(EngineIndex(), static_cast<Engine::EngineParameters>(control->ID()),
-                                                static_cast<Defines::QuellixSources>(m_quellixSource));
-        });
-        control->SetListener(CtrlEvent::eMouseEntered, [this, control](const CtrlEvent&) { HighlightParameter(control); });
-        control->SetListener(CtrlEvent::eMouseExited, [this](const CtrlEvent&) { ClearHighlight(); });
+    auto undoAtPress = [this](Ctrl* control) {
+        if (UndoAllocator* undo = m_delegate->GetUndoAllocator())
+            undo->CreateEngineParameterUndo(EngineIndex(), static_cast<Engine::EngineParameters>(control->ID()),
+                                            static_cast<Defines::QuellixSources>(m_quellixSource));
     };
-    connectParameter(m_gainSlider, Engine::Gain);
-    connectParameter(m_panKnob, Engine::Pan);
+    ConnectParameter(m_gainSlider, Engine::Gain, undoAtPress);
+    ConnectParameter(m_panKnob, Engine::Pan, undoAtPress);
     if (m_pitchKnob) m_pitchKnob->SetUserEnableState(true);
-    connectParameter(m_pitchKnob, Engine::Pitch);
+    ConnectParameter(m_pitchKnob, Engine::Pitch, undoAtPress);
 
-    if (m_muteButton) m_muteButton->SetListener(CtrlEvent::eValueChanged, [this](const CtrlEvent&) { MuteChanged(); });
-    if (m_soloButton) m_soloButton->SetListener(CtrlEvent::eValueChanged, [this](const CtrlEvent&) { SoloChanged(); });
-    if (m_nameLabel) m_nameLabel->SetListener(CtrlEvent::eValueChanged, [this](const CtrlEvent&) { NameChanged(); });
+    ConnectSwitchesAndName();
 
     if (m_outputPopup)
     {
@@ -148,23 +110,10 @@ void EditorMixerEngineChannel::ConnectControls()
         m_outputPopup->SetListener(CtrlEvent::eMouseRButtonDown, [this](const CtrlEvent&) { ShowOutputMenu(); });
     }
 
-    for (int k = 0; k < kNumberOfSends; ++k)
-    {
-        CtrlQuellixKnob* knob = m_sendKnobs[static_cast<size_t>(k)];
-        if (!knob) continue;
-        knob->SetListener(CtrlEvent::eValueChanged, [this, k](const CtrlEvent& e) { SendChanged(k, e); });
-        knob->SetListener(CtrlEvent::eMouseLButtonDown, [this, k](const CtrlEvent& e) {
-            if (IsPartEvent(e)) return;
-            if (UndoAllocator* undo = m_delegate ? m_delegate->GetUndoAllocator() : nullptr)
-                undo->CreateEngineSendUndo(EngineIndex(), k, static_cast<Defines::QuellixSources>(m_quellixSource));
-        });
-        const SString description = SString::WithFormat<32>("Send %d", k + 1);
-        // Reset, typed entry, menu and tooltip as the fader has them; the
-        // sends are not in the modulation display list.
-        EnterConversion(knob, ConversionFunctions::PercentConversion(description), description, false);
-        knob->SetListener(CtrlEvent::eMouseEntered, [this, k](const CtrlEvent&) { HighlightSend(k); });
-        knob->SetListener(CtrlEvent::eMouseExited, [this](const CtrlEvent&) { ClearHighlight(); });
-    }
+    ConnectSends([this](int send) {
+        if (UndoAllocator* undo = m_delegate->GetUndoAllocator())
+            undo->CreateEngineSendUndo(EngineIndex(), send, static_cast<Defines::QuellixSources>(m_quellixSource));
+    });
 
     if (m_pitchKnob)
         EnterConversion(m_pitchKnob, ConversionFunctions::SemitonesConversion(SString("Pitch")), SString("Pitch"));
@@ -195,53 +144,21 @@ bool EditorMixerEngineChannel::PostPooledToSynth(uint32_t type, int engine, cons
     return port && port->PostMessageToSynth(type, {engine, -1, -1, -1, -1, -1}, {value0, value1, value2});
 }
 
-namespace {
-
-// Which of the two values a value-changed event sends.
-struct Parts
-{
-    bool base;
-    bool depth;
-};
-
-// Source 0's column is the base value itself: a depth sent there would put
-// the depth in place of the value, so no depth goes without a source.
-Parts PartsToSend(int userValue, int source)
-{
-    const bool withSource = source != 0;
-    switch (userValue)
-    {
-    case QuellixBase::ePartPrimary: return {true, false};
-    case QuellixBase::ePartDepth: return {false, withSource};
-    default: return {true, withSource};
-    }
-}
-
-} // namespace
-
 void EditorMixerEngineChannel::ParameterChanged(const CtrlEvent& event)
 {
     Ctrl* sender = event.GetSender();
     if (!sender || !IsEngineParameter(sender->ID())) return;
-    QuellixBase* quellix = AsQuellix(sender);
-    const float base = quellix ? quellix->FloatValue(QuellixBase::ePartPrimary) : 0.0f;
-    const float depth = quellix ? quellix->FloatValue(QuellixBase::ePartDepth) : 0.0f;
-    const Parts parts = PartsToSend(event.GetUserValue().ValueAsInt(), m_quellixSource);
     const int parameter = sender->ID();
-    if (parts.base) PostToSynth(MT::e_setEngineParameter, EngineIndex(), SValue(base), SValue(parameter), SValue(0));
-    if (parts.depth)
-        PostToSynth(MT::e_setEngineParameter, EngineIndex(), SValue(depth), SValue(parameter), SValue(m_quellixSource));
+    SendValueAndDepth(event, AsQuellix(sender), [&](float value, int source) {
+        PostToSynth(MT::e_setEngineParameter, EngineIndex(), SValue(value), SValue(parameter), SValue(source));
+    });
 }
 
 void EditorMixerEngineChannel::SendChanged(int send, const CtrlEvent& event)
 {
-    CtrlQuellixKnob* knob = m_sendKnobs[static_cast<size_t>(send)];
-    const float base = knob ? knob->FloatValue(QuellixBase::ePartPrimary) : 0.0f;
-    const float depth = knob ? knob->FloatValue(QuellixBase::ePartDepth) : 0.0f;
-    const Parts parts = PartsToSend(event.GetUserValue().ValueAsInt(), m_quellixSource);
-    if (parts.base) PostPooledToSynth(MT::e_setEngineSendLevel, EngineIndex(), SValue(send), SValue(base), SValue(0));
-    if (parts.depth)
-        PostPooledToSynth(MT::e_setEngineSendLevel, EngineIndex(), SValue(send), SValue(depth), SValue(m_quellixSource));
+    SendValueAndDepth(event, m_sendKnobs[static_cast<size_t>(send)], [&](float value, int source) {
+        PostPooledToSynth(MT::e_setEngineSendLevel, EngineIndex(), SValue(send), SValue(value), SValue(source));
+    });
 }
 
 void EditorMixerEngineChannel::MuteChanged()
@@ -304,11 +221,6 @@ void EditorMixerEngineChannel::HighlightSend(int send)
     port->PostGlobalMessageToEditor(MT::e_highlightQuellixSource, {SValue(static_cast<int>(bits))});
 }
 
-void EditorMixerEngineChannel::ClearHighlight()
-{
-    IEditorDelegate::Port* port = m_delegate ? m_delegate->GetMessagePort() : nullptr;
-    if (port) port->PostGlobalMessageToEditor(MT::e_highlightQuellixSource, {SValue(0)});
-}
 
 // --- the routing menu
 

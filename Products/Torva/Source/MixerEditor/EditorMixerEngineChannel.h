@@ -52,17 +52,14 @@ public:
 
 private:
     Engine* GetEngine() const;
-    // The send knob's index, or -1.
-    int SendIndexOf(const VCtrl::Ctrl* control) const;
-    void ParameterChanged(const VCtrl::CtrlEvent& event);
-    void SendChanged(int send, const VCtrl::CtrlEvent& event);
-    void MuteChanged();
-    void SoloChanged();
+    void ParameterChanged(const VCtrl::CtrlEvent& event) override;
+    void SendChanged(int send, const VCtrl::CtrlEvent& event) override;
+    void MuteChanged() override;
+    void SoloChanged() override;
     void OutputChanged();
-    void NameChanged();
-    void HighlightParameter(VCtrl::Ctrl* control);
-    void HighlightSend(int send);
-    void ClearHighlight();
+    void NameChanged() override;
+    void HighlightParameter(VCtrl::Ctrl* control) override;
+    void HighlightSend(int send) override;
     // Base value and depth of one control from its row, unless it is being dragged.
     void RefreshControl(VCtrl::Ctrl* control, const float* row);
     // Each engine alone in turn: the audio side would apply every output to

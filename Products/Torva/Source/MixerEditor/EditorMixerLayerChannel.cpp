@@ -53,20 +53,6 @@ using Name = VFoundation::VFixedString<64>;
 
 constexpr float kModulatedDepth = 1e-6f;
 
-QuellixBase* AsQuellix(Ctrl* control)
-{
-    if (auto* knob = dynamic_cast<CtrlQuellixKnob*>(control)) return knob;
-    return dynamic_cast<CtrlQuellixSlider*>(control);
-}
-
-// A modulation control raises its press twice: once carrying the part it
-// drags, then the plain press; one entry per press.
-bool IsPartEvent(const CtrlEvent& e)
-{
-    const int part = e.GetUserValue().ValueAsInt();
-    return part == QuellixBase::ePartPrimary || part == QuellixBase::ePartDepth || part == QuellixBase::ePartBoth;
-}
-
 // The strip edits Gain and Pan only.
 bool IsStripParameter(int id)
 {
@@ -78,28 +64,10 @@ bool IsSource(int source)
     return source >= 0 && source < Defines::kNumberOfQuellixSources;
 }
 
-struct Parts
-{
-    bool base;
-    bool depth;
-};
-
-// Source 0's column is the base value itself: no depth goes without a source.
-Parts PartsToSend(int userValue, int source)
-{
-    const bool withSource = source != 0;
-    switch (userValue)
-    {
-    case QuellixBase::ePartPrimary: return {true, false};
-    case QuellixBase::ePartDepth: return {false, withSource};
-    default: return {true, withSource};
-    }
-}
-
 void ShowValues(Ctrl* control, float value, float depth)
 {
     control->SetValue(value);
-    if (QuellixBase* quellix = AsQuellix(control)) quellix->SetValue(depth, QuellixBase::ePartDepth);
+    if (QuellixBase* quellix = EditorMixerChannel::AsQuellix(control)) quellix->SetValue(depth, QuellixBase::ePartDepth);
 }
 
 bool IsBlank(const std::string& text)
@@ -138,13 +106,6 @@ VObjectRef<Layer> EditorMixerLayerChannel::GetLayer() const
     return pad ? pad->GetLayer(static_cast<unsigned>(LayerIndex())) : VObjectRef<Layer>();
 }
 
-int EditorMixerLayerChannel::SendIndexOf(const Ctrl* control) const
-{
-    for (int k = 0; k < kNumberOfSends; ++k)
-        if (control && m_sendKnobs[static_cast<size_t>(k)] == control) return k;
-    return -1;
-}
-
 void EditorMixerLayerChannel::SetID(int id)
 {
     EditorMixerChannel::SetID(id);
@@ -155,13 +116,7 @@ void EditorMixerLayerChannel::SetDelegate(IEditorDelegate* delegate)
 {
     EditorMixerChannel::SetDelegate(delegate);
     UpdateChannel();
-    ILearningController* learning = delegate ? delegate->GetLearningController() : nullptr;
-    if (!learning) return;
-    for (Ctrl* control : {static_cast<Ctrl*>(m_gainSlider), static_cast<Ctrl*>(m_muteButton),
-                          static_cast<Ctrl*>(m_soloButton), static_cast<Ctrl*>(m_panKnob)})
-        if (control) learning->AddLearnableControl(control, this, false);
-    for (CtrlQuellixKnob* knob : m_sendKnobs)
-        if (knob) learning->AddLearnableControl(knob, this, false);
+    RegisterLearnableControls(this, false);
 }
 
 // --- connection
@@ -170,26 +125,16 @@ void EditorMixerLayerChannel::ConnectControls()
 {
     EditorMixerChannel::ConnectControls();
 
-    auto connectParameter = [this](Ctrl* control, int id) {
-        if (!control) return;
-        control->SetID(id);
-        control->SetListener(CtrlEvent::eValueChanged, [this](const CtrlEvent& e) { ParameterChanged(e); });
-        control->SetListener(CtrlEvent::eMouseLButtonDown, [this, control](const CtrlEvent& e) {
-            if (IsPartEvent(e) || !m_delegate) return;
-            if (UndoAllocator* undo = m_delegate->GetUndoAllocator())
-                undo->CreateLayerParameterUndo(EngineIndex(), PadIndex(), LayerIndex(),
-                                               static_cast<Layer::LayerParameters>(control->ID()),
-                                               static_cast<Defines::QuellixSources>(m_quellixSource));
-        });
-        control->SetListener(CtrlEvent::eMouseEntered, [this, control](const CtrlEvent&) { HighlightParameter(control); });
-        control->SetListener(CtrlEvent::eMouseExited, [this](const CtrlEvent&) { ClearHighlight(); });
+    auto undoAtPress = [this](Ctrl* control) {
+        if (UndoAllocator* undo = m_delegate->GetUndoAllocator())
+            undo->CreateLayerParameterUndo(EngineIndex(), PadIndex(), LayerIndex(),
+                                           static_cast<Layer::LayerParameters>(control->ID()),
+                                           static_cast<Defines::QuellixSources>(m_quellixSource));
     };
-    connectParameter(m_gainSlider, Layer::Gain);
-    connectParameter(m_panKnob, Layer::Pan);
+    ConnectParameter(m_gainSlider, Layer::Gain, undoAtPress);
+    ConnectParameter(m_panKnob, Layer::Pan, undoAtPress);
 
-    if (m_muteButton) m_muteButton->SetListener(CtrlEvent::eValueChanged, [this](const CtrlEvent&) { MuteChanged(); });
-    if (m_soloButton) m_soloButton->SetListener(CtrlEvent::eValueChanged, [this](const CtrlEvent&) { SoloChanged(); });
-    if (m_nameLabel) m_nameLabel->SetListener(CtrlEvent::eValueChanged, [this](const CtrlEvent&) { NameChanged(); });
+    ConnectSwitchesAndName();
     if (m_outputPopup)
     {
         m_outputPopup->SetListener(CtrlEvent::eValueChanged, [this](const CtrlEvent&) { OutputChanged(); });
@@ -197,22 +142,11 @@ void EditorMixerLayerChannel::ConnectControls()
                                    [this](const CtrlEvent& e) { ShowOutputMenu(e.GetPoint()); });
     }
 
-    for (int k = 0; k < kNumberOfSends; ++k)
-    {
-        CtrlQuellixKnob* knob = m_sendKnobs[static_cast<size_t>(k)];
-        if (!knob) continue;
-        knob->SetListener(CtrlEvent::eValueChanged, [this, k](const CtrlEvent& e) { SendChanged(k, e); });
-        knob->SetListener(CtrlEvent::eMouseLButtonDown, [this, k](const CtrlEvent& e) {
-            if (IsPartEvent(e) || !m_delegate) return;
-            if (UndoAllocator* undo = m_delegate->GetUndoAllocator())
-                undo->CreateLayerSendUndo(EngineIndex(), PadIndex(), LayerIndex(), k,
-                                          static_cast<Defines::QuellixSources>(m_quellixSource));
-        });
-        const SString description = SString::WithFormat<32>("Send %d", k + 1);
-        EnterConversion(knob, ConversionFunctions::PercentConversion(description), description, false);
-        knob->SetListener(CtrlEvent::eMouseEntered, [this, k](const CtrlEvent&) { HighlightSend(k); });
-        knob->SetListener(CtrlEvent::eMouseExited, [this](const CtrlEvent&) { ClearHighlight(); });
-    }
+    ConnectSends([this](int send) {
+        if (UndoAllocator* undo = m_delegate->GetUndoAllocator())
+            undo->CreateLayerSendUndo(EngineIndex(), PadIndex(), LayerIndex(), send,
+                                      static_cast<Defines::QuellixSources>(m_quellixSource));
+    });
 }
 
 // --- edits
@@ -229,26 +163,18 @@ void EditorMixerLayerChannel::ParameterChanged(const CtrlEvent& event)
 {
     Ctrl* sender = event.GetSender();
     if (!sender || !IsStripParameter(sender->ID())) return;
-    QuellixBase* quellix = AsQuellix(sender);
-    const float base = quellix ? quellix->FloatValue(QuellixBase::ePartPrimary) : 0.0f;
-    const float depth = quellix ? quellix->FloatValue(QuellixBase::ePartDepth) : 0.0f;
-    const Parts parts = PartsToSend(event.GetUserValue().ValueAsInt(), m_quellixSource);
     const int parameter = sender->ID();
     // Parameter first: the layer message's own order.
-    if (parts.base) PostToSynth(MT::e_setLayerParameter, LayerIndex(), SValue(parameter), SValue(base), SValue(0));
-    if (parts.depth)
-        PostToSynth(MT::e_setLayerParameter, LayerIndex(), SValue(parameter), SValue(depth), SValue(m_quellixSource));
+    SendValueAndDepth(event, AsQuellix(sender), [&](float value, int source) {
+        PostToSynth(MT::e_setLayerParameter, LayerIndex(), SValue(parameter), SValue(value), SValue(source));
+    });
 }
 
 void EditorMixerLayerChannel::SendChanged(int send, const CtrlEvent& event)
 {
-    CtrlQuellixKnob* knob = m_sendKnobs[static_cast<size_t>(send)];
-    const float base = knob ? knob->FloatValue(QuellixBase::ePartPrimary) : 0.0f;
-    const float depth = knob ? knob->FloatValue(QuellixBase::ePartDepth) : 0.0f;
-    const Parts parts = PartsToSend(event.GetUserValue().ValueAsInt(), m_quellixSource);
-    if (parts.base) PostToSynth(MT::e_setLayerSendDepth, LayerIndex(), SValue(send), SValue(base), SValue(0));
-    if (parts.depth)
-        PostToSynth(MT::e_setLayerSendDepth, LayerIndex(), SValue(send), SValue(depth), SValue(m_quellixSource));
+    SendValueAndDepth(event, m_sendKnobs[static_cast<size_t>(send)], [&](float value, int source) {
+        PostToSynth(MT::e_setLayerSendDepth, LayerIndex(), SValue(send), SValue(value), SValue(source));
+    });
 }
 
 void EditorMixerLayerChannel::MuteChanged()
@@ -331,11 +257,6 @@ void EditorMixerLayerChannel::HighlightSend(int send)
     port->PostGlobalMessageToEditor(MT::e_highlightQuellixSource, {SValue(static_cast<int>(bits))});
 }
 
-void EditorMixerLayerChannel::ClearHighlight()
-{
-    IEditorDelegate::Port* port = m_delegate ? m_delegate->GetMessagePort() : nullptr;
-    if (port) port->PostGlobalMessageToEditor(MT::e_highlightQuellixSource, {SValue(0)});
-}
 
 // --- the routing menu
 

@@ -60,17 +60,14 @@ private:
     int EngineIndex() const;
     int PadIndex() const;
     VFoundation::VObjectRef<Layer> GetLayer() const;
-    // The send knob's index, or -1.
-    int SendIndexOf(const VCtrl::Ctrl* control) const;
-    void ParameterChanged(const VCtrl::CtrlEvent& event);
-    void SendChanged(int send, const VCtrl::CtrlEvent& event);
-    void MuteChanged();
-    void SoloChanged();
+    void ParameterChanged(const VCtrl::CtrlEvent& event) override;
+    void SendChanged(int send, const VCtrl::CtrlEvent& event) override;
+    void MuteChanged() override;
+    void SoloChanged() override;
     void OutputChanged();
-    void NameChanged();
-    void HighlightParameter(VCtrl::Ctrl* control);
-    void HighlightSend(int send);
-    void ClearHighlight();
+    void NameChanged() override;
+    void HighlightParameter(VCtrl::Ctrl* control) override;
+    void HighlightSend(int send) override;
     // One pad entry, then every layer of the pad alone to its location.
     void RouteEach(const char* description, int (*location)(int layer));
     bool PostToSynth(uint32_t type, int layer, const VFoundation::SValue& value0, const VFoundation::SValue& value1,

@@ -53,24 +53,6 @@ using Message = VMessaging::TMessage<6, 3>;
 
 constexpr int kTypedUserValue = 666;
 
-SString MixerSkinPath(const char* name)
-{
-    SString path = Paths::GetResourcePath();
-    path.AppendPathComponent("Mixer");
-    path.AppendPathComponent(name);
-    return path;
-}
-
-SizePosition Record(const Ctrl& control)
-{
-    SizePosition placed;
-    placed.name = control.GetName();
-    if (const VObjectRef<VCtrl::CtrlStyle>& style = control.GetAssignedStyle()) placed.styleName = style->GetObjectName();
-    placed.rect = control.GetRect();
-    std::copy_n(control.GetAxisResizeModes(), 4, placed.resize);
-    return placed;
-}
-
 VCtrl::ToolTipDB15Provider& GainToolTip()
 {
     static VCtrl::ToolTipDB15Provider provider;
@@ -146,7 +128,7 @@ float EditorMixerMasterChannel::TextToPitch(const SString& text)
 
 void EditorMixerMasterChannel::LoadSkin()
 {
-    InitializeSkinFromXMLDefinitionFileNamed(VString(MixerSkinPath("MasterChannel.skin")), false, false, false, false);
+    InitializeSkinFromXMLDefinitionFileNamed(VString(MixerStripLayout::SkinPath(SString("MasterChannel.skin"))), false, false, false, false);
     m_conversions.clear();
     // The title never changes: the master channel has no name of its own.
     if (auto* label = dynamic_cast<VCtrl::CtrlTextBox*>(GetChildWithName(SString("NameLabel"), true)))
@@ -374,8 +356,7 @@ void EditorMixerMasterChannel::ATC_Tick()
     float left = 0.0f;
     float right = 0.0f;
     m_delegate->GetMasterChannelOutputLevels(left, right);
-    m_levels.assign({left, right});
-    m_meter->Update(m_levels);
+    MixerStripLayout::FeedMeter(*m_meter, m_levels, left, right);
 }
 
 void EditorMixerMasterChannel::SetSelected(bool selected)
@@ -383,10 +364,7 @@ void EditorMixerMasterChannel::SetSelected(bool selected)
     if (selected == m_selected) return;
     m_selected = selected;
     Ctrl* label = GetChildWithName(SString("NameLabel"), true);
-    if (!label) return;
-    const char* name = selected ? "MixerChannelEditTitleSelectedStyle" : "MixerChannelEditTitleStyle";
-    label->SetStyle(VCtrl::CtrlStyle::FindStyleWithName(SString(name)));
-    label->Invalidate();
+    if (label) MixerStripLayout::ShowSelection(*label, selected, true);
 }
 
 // --- learning
@@ -424,34 +402,14 @@ void EditorMixerMasterChannel::CollectChannelSizes()
                                 static_cast<const Ctrl*>(m_meter)})
         if (control) names.push_back(control->GetName());
 
-    // Throwaway trees: only their placements are kept.
-    VObjectRef<Ctrl> mid = VFoundation::MakeRef<Ctrl>();
-    VObjectRef<Ctrl> large = VFoundation::MakeRef<Ctrl>();
-    mid->InitializeSkinFromXMLDefinitionFileNamed(VString(MixerSkinPath("MasterChannelMid.skin")), false, false, false,
-                                                  false);
-    large->InitializeSkinFromXMLDefinitionFileNamed(VString(MixerSkinPath("MasterChannelLarge.skin")), false, false,
-                                                    false, false);
-    const Ctrl* trees[3] = {this, mid.get(), large.get()};
-    for (int t = 0; t < 3; ++t)
-    {
-        std::vector<SizePosition> placements;
-        for (const SString& name : names)
-            if (const Ctrl* found = trees[t]->GetChildWithName(name, true)) placements.push_back(Record(*found));
-        ms_channelSizes.emplace_back(EditorMixerChannel::kLayoutThresholds[t], std::move(placements));
-    }
+    MixerStripLayout::Collect(ms_channelSizes, *this, names, "MasterChannelMid.skin", "MasterChannelLarge.skin",
+                              EditorMixerChannel::kLayoutThresholds);
 }
 
 const std::vector<SizePosition>& EditorMixerMasterChannel::GetSizingForVerticalHeight(int height,
                                                                                       unsigned long& index) const
 {
-    static const std::vector<SizePosition> kNone;
-    index = 0;
-    for (const auto& [threshold, placements] : ms_channelSizes)
-    {
-        if (threshold >= height) return placements;
-        ++index;
-    }
-    return ms_channelSizes.empty() ? kNone : ms_channelSizes.front().second;
+    return MixerStripLayout::ForHeight(ms_channelSizes, height, index);
 }
 
 void EditorMixerMasterChannel::ApplyLayoutForHeight()
@@ -460,15 +418,7 @@ void EditorMixerMasterChannel::ApplyLayoutForHeight()
     const std::vector<SizePosition>& placements = GetSizingForVerticalHeight(Height(), index);
     if (index == m_layoutIndex) return;
     m_layoutIndex = index;
-    for (const SizePosition& placed : placements)
-    {
-        Ctrl* control = GetChildWithName(placed.name, true);
-        if (!control) continue;
-        if (!placed.styleName.IsEmpty()) control->SetStyle(VCtrl::CtrlStyle::FindStyleWithName(placed.styleName));
-        control->SetRect(placed.rect.x, placed.rect.y, placed.rect.width, placed.rect.height);
-        control->SetAxisResizeModes(placed.resize);
-        control->ClearCachedImages();
-    }
+    MixerStripLayout::Place(*this, placements, false);
     AutoResizeChildren(GetRect(), GetRect());
     Invalidate();
 }

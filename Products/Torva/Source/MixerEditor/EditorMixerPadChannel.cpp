@@ -50,20 +50,6 @@ using Name = VFoundation::VFixedString<64>;
 constexpr int kFirstPadSource = Defines::Slot1;
 constexpr float kModulatedDepth = 1e-6f;
 
-QuellixBase* AsQuellix(Ctrl* control)
-{
-    if (auto* knob = dynamic_cast<CtrlQuellixKnob*>(control)) return knob;
-    return dynamic_cast<CtrlQuellixSlider*>(control);
-}
-
-// A modulation control raises its press twice: once carrying the part it
-// drags, then the plain press; one entry per press.
-bool IsPartEvent(const CtrlEvent& e)
-{
-    const int part = e.GetUserValue().ValueAsInt();
-    return part == QuellixBase::ePartPrimary || part == QuellixBase::ePartDepth || part == QuellixBase::ePartBoth;
-}
-
 // The strip edits Gain, Pan and Pitch; V2A is the pad editor's.
 bool IsStripParameter(int id)
 {
@@ -73,26 +59,6 @@ bool IsStripParameter(int id)
 bool IsSource(int source)
 {
     return source >= 0 && source < Defines::kNumberOfQuellixSources;
-}
-
-// Which of the two values a value-changed event sends.
-struct Parts
-{
-    bool base;
-    bool depth;
-};
-
-// Source 0's column is the base value itself: a depth sent there would put
-// the depth in place of the value, so no depth goes without a source.
-Parts PartsToSend(int userValue, int source)
-{
-    const bool withSource = source != 0;
-    switch (userValue)
-    {
-    case QuellixBase::ePartPrimary: return {true, false};
-    case QuellixBase::ePartDepth: return {false, withSource};
-    default: return {true, withSource};
-    }
 }
 
 // Value and depth of one control, unless it is being dragged; enabled only
@@ -106,7 +72,7 @@ void RefreshControl(Ctrl* control, const Pad* pad, float value, float depth)
         return;
     }
     control->SetValue(value);
-    if (QuellixBase* quellix = AsQuellix(control)) quellix->SetValue(depth, QuellixBase::ePartDepth);
+    if (QuellixBase* quellix = EditorMixerChannel::AsQuellix(control)) quellix->SetValue(depth, QuellixBase::ePartDepth);
     control->SetEnabled(true);
 }
 
@@ -126,13 +92,6 @@ VObjectRef<Pad> EditorMixerPadChannel::GetPad() const
     return m_delegate ? m_delegate->GetPad(EngineIndex(), PadIndex()) : VObjectRef<Pad>();
 }
 
-int EditorMixerPadChannel::SendIndexOf(const Ctrl* control) const
-{
-    for (int k = 0; k < kNumberOfSends; ++k)
-        if (control && m_sendKnobs[static_cast<size_t>(k)] == control) return k;
-    return -1;
-}
-
 void EditorMixerPadChannel::SetID(int id)
 {
     EditorMixerChannel::SetID(id);
@@ -143,14 +102,7 @@ void EditorMixerPadChannel::SetDelegate(IEditorDelegate* delegate)
 {
     EditorMixerChannel::SetDelegate(delegate);
     UpdateChannel();
-    ILearningController* learning = delegate ? delegate->GetLearningController() : nullptr;
-    if (!learning) return;
-    for (Ctrl* control : {static_cast<Ctrl*>(m_pitchKnob), static_cast<Ctrl*>(m_gainSlider),
-                          static_cast<Ctrl*>(m_muteButton), static_cast<Ctrl*>(m_soloButton),
-                          static_cast<Ctrl*>(m_panKnob)})
-        if (control) learning->AddLearnableControl(control, this, false);
-    for (CtrlQuellixKnob* knob : m_sendKnobs)
-        if (knob) learning->AddLearnableControl(knob, this, false);
+    RegisterLearnableControls(this, true);
 }
 
 // --- connection
@@ -159,34 +111,24 @@ void EditorMixerPadChannel::ConnectControls()
 {
     EditorMixerChannel::ConnectControls();
 
-    auto connectParameter = [this](Ctrl* control, int id) {
-        if (!control) return;
-        control->SetID(id);
-        control->SetListener(CtrlEvent::eValueChanged, [this](const CtrlEvent& e) { ParameterChanged(e); });
-        control->SetListener(CtrlEvent::eMouseLButtonDown, [this, control](const CtrlEvent& e) {
-            if (IsPartEvent(e) || !m_delegate) return;
-            if (UndoAllocator* undo = m_delegate->GetUndoAllocator())
-                undo->CreatePadParameterUndo(EngineIndex(), PadIndex(), static_cast<Pad::PadParameters>(control->ID()),
-                                             static_cast<Defines::QuellixSources>(m_quellixSource));
-        });
-        control->SetListener(CtrlEvent::eMouseEntered, [this, control](const CtrlEvent&) { HighlightParameter(control); });
-        control->SetListener(CtrlEvent::eMouseExited, [this](const CtrlEvent&) { ClearHighlight(); });
+    auto undoAtPress = [this](Ctrl* control) {
+        if (UndoAllocator* undo = m_delegate->GetUndoAllocator())
+            undo->CreatePadParameterUndo(EngineIndex(), PadIndex(), static_cast<Pad::PadParameters>(control->ID()),
+                                         static_cast<Defines::QuellixSources>(m_quellixSource));
     };
-    connectParameter(m_gainSlider, Pad::Gain);
-    connectParameter(m_panKnob, Pad::Pan);
+    ConnectParameter(m_gainSlider, Pad::Gain, undoAtPress);
+    ConnectParameter(m_panKnob, Pad::Pan, undoAtPress);
     if (m_pitchKnob)
     {
         m_pitchKnob->SetUserEnableState(true);
-        connectParameter(m_pitchKnob, Pad::Pitch);
+        ConnectParameter(m_pitchKnob, Pad::Pitch, undoAtPress);
         // Menu and tooltip as the fader has them; a double click on the
         // pitch does nothing, its menu still resets and edits.
         EnterConversion(m_pitchKnob, ConversionFunctions::SemitonesConversion(SString("Pitch")), SString("Pitch"));
         m_pitchKnob->RemoveListener(CtrlEvent::eMouseLButtonDblClick);
     }
 
-    if (m_muteButton) m_muteButton->SetListener(CtrlEvent::eValueChanged, [this](const CtrlEvent&) { MuteChanged(); });
-    if (m_soloButton) m_soloButton->SetListener(CtrlEvent::eValueChanged, [this](const CtrlEvent&) { SoloChanged(); });
-    if (m_nameLabel) m_nameLabel->SetListener(CtrlEvent::eValueChanged, [this](const CtrlEvent&) { NameChanged(); });
+    ConnectSwitchesAndName();
     // The base's list: item index is the location, "Parent" included.
     if (m_outputPopup)
     {
@@ -194,23 +136,10 @@ void EditorMixerPadChannel::ConnectControls()
         m_outputPopup->SetListener(CtrlEvent::eMouseRButtonDown, [this](const CtrlEvent&) { ShowOutputMenu(); });
     }
 
-    for (int k = 0; k < kNumberOfSends; ++k)
-    {
-        CtrlQuellixKnob* knob = m_sendKnobs[static_cast<size_t>(k)];
-        if (!knob) continue;
-        knob->SetListener(CtrlEvent::eValueChanged, [this, k](const CtrlEvent& e) { SendChanged(k, e); });
-        knob->SetListener(CtrlEvent::eMouseLButtonDown, [this, k](const CtrlEvent& e) {
-            if (IsPartEvent(e) || !m_delegate) return;
-            if (UndoAllocator* undo = m_delegate->GetUndoAllocator())
-                undo->CreatePadSendUndo(EngineIndex(), PadIndex(), k, static_cast<Defines::QuellixSources>(m_quellixSource));
-        });
-        const SString description = SString::WithFormat<32>("Send %d", k + 1);
-        // Reset, typed entry, menu and tooltip as the fader has them; the
-        // sends are not in the modulation display list.
-        EnterConversion(knob, ConversionFunctions::PercentConversion(description), description, false);
-        knob->SetListener(CtrlEvent::eMouseEntered, [this, k](const CtrlEvent&) { HighlightSend(k); });
-        knob->SetListener(CtrlEvent::eMouseExited, [this](const CtrlEvent&) { ClearHighlight(); });
-    }
+    ConnectSends([this](int send) {
+        if (UndoAllocator* undo = m_delegate->GetUndoAllocator())
+            undo->CreatePadSendUndo(EngineIndex(), PadIndex(), send, static_cast<Defines::QuellixSources>(m_quellixSource));
+    });
 
     SetListener(CtrlEvent::eMouseRButtonDown, [this](const CtrlEvent& e) {
         if (e.GetSender() == this) ShowStripMenu(e.GetPoint(), e.GetModifiers());
@@ -231,25 +160,17 @@ void EditorMixerPadChannel::ParameterChanged(const CtrlEvent& event)
 {
     Ctrl* sender = event.GetSender();
     if (!sender || !IsStripParameter(sender->ID())) return;
-    QuellixBase* quellix = AsQuellix(sender);
-    const float base = quellix ? quellix->FloatValue(QuellixBase::ePartPrimary) : 0.0f;
-    const float depth = quellix ? quellix->FloatValue(QuellixBase::ePartDepth) : 0.0f;
-    const Parts parts = PartsToSend(event.GetUserValue().ValueAsInt(), m_quellixSource);
     const int parameter = sender->ID();
-    if (parts.base) PostToSynth(MT::e_setPadParameter, PadIndex(), SValue(base), SValue(parameter), SValue(0));
-    if (parts.depth)
-        PostToSynth(MT::e_setPadParameter, PadIndex(), SValue(depth), SValue(parameter), SValue(m_quellixSource));
+    SendValueAndDepth(event, AsQuellix(sender), [&](float value, int source) {
+        PostToSynth(MT::e_setPadParameter, PadIndex(), SValue(value), SValue(parameter), SValue(source));
+    });
 }
 
 void EditorMixerPadChannel::SendChanged(int send, const CtrlEvent& event)
 {
-    CtrlQuellixKnob* knob = m_sendKnobs[static_cast<size_t>(send)];
-    const float base = knob ? knob->FloatValue(QuellixBase::ePartPrimary) : 0.0f;
-    const float depth = knob ? knob->FloatValue(QuellixBase::ePartDepth) : 0.0f;
-    const Parts parts = PartsToSend(event.GetUserValue().ValueAsInt(), m_quellixSource);
-    if (parts.base) PostToSynth(MT::e_setPadSendLevel, PadIndex(), SValue(send), SValue(base), SValue(0));
-    if (parts.depth)
-        PostToSynth(MT::e_setPadSendLevel, PadIndex(), SValue(send), SValue(depth), SValue(m_quellixSource));
+    SendValueAndDepth(event, m_sendKnobs[static_cast<size_t>(send)], [&](float value, int source) {
+        PostToSynth(MT::e_setPadSendLevel, PadIndex(), SValue(send), SValue(value), SValue(source));
+    });
 }
 
 void EditorMixerPadChannel::MuteChanged()
@@ -312,12 +233,6 @@ void EditorMixerPadChannel::HighlightSend(int send)
     if (!pad || !port) return;
     const uint32_t bits = pad->GetAuxSendModulationBitField(static_cast<unsigned>(send));
     port->PostGlobalMessageToEditor(MT::e_highlightQuellixSource, {SValue(static_cast<int>(bits))});
-}
-
-void EditorMixerPadChannel::ClearHighlight()
-{
-    IEditorDelegate::Port* port = m_delegate ? m_delegate->GetMessagePort() : nullptr;
-    if (port) port->PostGlobalMessageToEditor(MT::e_highlightQuellixSource, {SValue(0)});
 }
 
 // --- the routing menu

@@ -59,17 +59,14 @@ public:
 private:
     int EngineIndex() const;
     VFoundation::VObjectRef<Pad> GetPad() const;
-    // The send knob's index, or -1.
-    int SendIndexOf(const VCtrl::Ctrl* control) const;
-    void ParameterChanged(const VCtrl::CtrlEvent& event);
-    void SendChanged(int send, const VCtrl::CtrlEvent& event);
-    void MuteChanged();
-    void SoloChanged();
+    void ParameterChanged(const VCtrl::CtrlEvent& event) override;
+    void SendChanged(int send, const VCtrl::CtrlEvent& event) override;
+    void MuteChanged() override;
+    void SoloChanged() override;
     void OutputChanged();
-    void NameChanged();
-    void HighlightParameter(VCtrl::Ctrl* control);
-    void HighlightSend(int send);
-    void ClearHighlight();
+    void NameChanged() override;
+    void HighlightParameter(VCtrl::Ctrl* control) override;
+    void HighlightSend(int send) override;
     // One engine entry, then pads 0 .. last each alone to their location.
     void RouteEach(const char* description, int last, int (*location)(int pad));
     bool PostToSynth(uint32_t type, int pad, const VFoundation::SValue& value0, const VFoundation::SValue& value1,
