@@ -5,6 +5,7 @@
 #include "LayoutString.h"
 #include "Styles.h"
 
+#include <algorithm>
 #include <cmath>
 
 using VCtrl::CtrlStyle;
@@ -19,6 +20,9 @@ using VFoundation::SString;
 V_IMPLEMENT_CLASS_NAMED(BrowserSourceListCell, BrowserSourceListCell::Base, "BrowserSourceListCell")
 
 namespace {
+
+// The room a row gives its icon, in points.
+constexpr int kIconSide = 16;
 
 double Luminance(const SColour& c)
 {
@@ -59,7 +63,16 @@ void BrowserSourceListCell::Draw(GraphicsContext& context)
     const auto v = static_cast<uint8_t>(CtrlStyle::GetVerticalTextAlignment(this, GraphicsContext::kAlignVCenter));
     if (const VFoundation::VObjectRef<VCtrl::VImage>& image = object->GetImage(); image)
     {
-        context.DrawImage(*image, static_cast<int>(bounds.x) + 1, static_cast<int>(bounds.y) + 2);
+        // A pack's own picture may be any size: a larger one is shrunk into
+        // the icon's room so it never covers the name.
+        const int width = static_cast<int>(image->GetWidth());
+        const int height = static_cast<int>(image->GetHeight());
+        const int larger = std::max(width, height);
+        if (larger <= kIconSide)
+            context.DrawImage(*image, static_cast<int>(bounds.x) + 1, static_cast<int>(bounds.y) + 2);
+        else if (width > 0 && height > 0)
+            context.DrawImage(*image, static_cast<int>(bounds.x) + 1, static_cast<int>(bounds.y) + 2,
+                              width * kIconSide / larger, height * kIconSide / larger, 0, 0, width, height);
     }
     else if (!object->GetIconString().IsEmpty() && object->GetIconFont())
     {
