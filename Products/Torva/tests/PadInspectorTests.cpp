@@ -8,6 +8,7 @@
 #include "SliceEditorTestSupport.h"
 
 #include "PanelPicture.h"
+#include "SkinLint.h"
 
 #include "AllocationManager.h"
 #include "AudioFileMarkers.h"
@@ -36,6 +37,7 @@
 #include "RecordingAllocationManager.h"
 #include "VFileInfo.h"
 #include "VObjectWrapper.h"
+#include "VelocitySplitEditor.h"
 #include "VelocitySplitPanel.h"
 
 #include <string>
@@ -208,9 +210,8 @@ TEST_F(PadInspectorTest, TilesShowNamesAndSwitchesOfLoadedAndEmptyLayersAndFollo
         EXPECT_EQ(tile.GetMuteButton()->IsVisible(), loaded);
         EXPECT_EQ(tile.GetSoloButton()->IsVisible(), loaded);
         EXPECT_EQ(tile.GetMeter()->IsVisible(), loaded);
-        if (!loaded) EXPECT_EQ(tile.GetNameBox()->GetText().StdString(), "Empty Layer");
-        else
-            EXPECT_EQ(tile.GetNameBox()->GetText().StdString(), std::string(LayerAt(layer)->GetName().CString()));
+        const std::string shown = loaded ? std::string(LayerAt(layer)->GetName().CString()) : "Empty Layer";
+        EXPECT_EQ(tile.GetNameBox()->GetText().StdString(), shown);
     }
 
     // Learn mode shows an empty layer's switches; leaving it hides them.
@@ -328,19 +329,26 @@ TEST_F(PadInspectorTest, MuteAndSoloClicksRecordUndoFirstAndReachTheModel)
 
 TEST_F(PadInspectorTest, MetersFollowTheLevelsOfRealBlocks)
 {
-    // Layer 0 plays: its pad's and its own meters rise, an empty layer's
-    // stays hidden and unread.
-    ASSERT_TRUE(m_port->PostMessageToSynth(MT::e_triggerPad, {0, 0, -1, -1, -1, -1}, {SValue(1.0f), SValue(), SValue()}));
-    for (int i = 0; i < 6; ++i) Settle();
+    // Pad 1 plays its layers: its meter and its loaded layers' meters rise;
+    // an empty layer's meter stays hidden and unread.
+    const auto level = [](const SelectionTile& tile) { return tile.GetMeter()->GetChannels().at(0).level; };
+    const float silent = level(Tile(0));
+    ASSERT_TRUE(m_port->PostMessageToSynth(MT::e_playSound, {0, 0, -1, -1, -1, -1}, {SValue(100), SValue(0.0f), SValue(false)}));
     float left = 0.0f, right = 0.0f;
-    m_torva->GetPadOutputLevels(0, 0, left, right);
+    for (int i = 0; i < 40 && std::max(left, right) <= 0.0f; ++i)
+    {
+        Settle();
+        m_torva->GetPadOutputLevels(0, 0, left, right);
+    }
     ASSERT_GT(std::max(left, right), 0.0f) << "the pad sounds";
-    PadTile().ATC_Tick();
-    Tile(0).ATC_Tick();
-    Tile(5).ATC_Tick();
-    EXPECT_GT(PadTile().GetMeter()->GetLevel(0), 0.0f);
-    EXPECT_GT(Tile(0).GetMeter()->GetLevel(0), 0.0f);
-    EXPECT_EQ(Tile(5).GetMeter()->GetLevel(0), 0.0f);
+    for (int i = 0; i < 3; ++i)
+    {
+        PadTile().ATC_Tick();
+        for (int layer = 0; layer < 8; ++layer) Tile(layer).ATC_Tick();
+    }
+    EXPECT_GT(level(PadTile()), silent);
+    EXPECT_GT(level(Tile(0)), silent);
+    EXPECT_EQ(level(Tile(5)), silent);
 }
 
 TEST_F(PadInspectorTest, BindingsNameTheShownPadAndAreAskedAgainAfterAPadChange)
@@ -380,8 +388,10 @@ TEST_F(PadInspectorTest, BindingsNameTheShownPadAndAreAskedAgainAfterAPadChange)
     VObjectRef<Binding> binding;
     Tile(3).GetBindingForControl(Tile(3).GetMuteButton(), binding);
     EXPECT_EQ(std::string(binding->GetPath().CString()), "Engine 1 | Pad 10 | Layer 4");
-    const Binding* held = Root().GetCurrentBinding(Tile(3).GetMuteButton());
-    if (held) EXPECT_EQ(std::string(held->GetPath().CString()), "Engine 1 | Pad 10 | Layer 4");
+    if (const Binding* held = Root().GetBindingOf(Tile(3).GetMuteButton()))
+    {
+        EXPECT_EQ(std::string(held->GetPath().CString()), "Engine 1 | Pad 10 | Layer 4");
+    }
 
     // The page's own three: global, editor only.
     const struct
@@ -565,7 +575,9 @@ TEST_F(PadInspectorTest, TheMetaDataPanelStaysInsideTheRootAndAimsAtTheTile)
             EXPECT_EQ(anchor, h / 2 - rect.y);
         }
         else
+        {
             EXPECT_EQ(rect.y + top, 5) << "5 below the root's top";
+        }
         EXPECT_GE(rect.y + top, 0);
     }
 }
@@ -719,7 +731,10 @@ TEST_F(PadInspectorTest, LearnedScopeAndSplitsMessagesKeepTheirGuards)
         m_recorder.seen.clear();
         Editor(row.type, 0.8f);
         EXPECT_EQ((m_page->*row.button)()->BoolValue(), row.follows);
-        if (row.type != MT::e_updateShowSplits) EXPECT_FALSE(Posted(MT::e_setModifiers).empty()) << "its handler posts";
+        if (row.type != MT::e_updateShowSplits)
+        {
+            EXPECT_FALSE(Posted(MT::e_setModifiers).empty()) << "its handler posts";
+        }
         Editor(row.type, 0.2f);
         EXPECT_FALSE((m_page->*row.button)()->BoolValue());
         Root().SetMIDILearnState(false);
@@ -797,6 +812,26 @@ TEST_F(PadInspectorTest, GoldenPageWithLayersSelectionStripAndSplits)
             *picture, std::string(TORVA_GOLDEN_DIR) + "/pad-editor",
             scale > 1.0f ? "pad-layer-page-splits@2x.png" : "pad-layer-page-splits.png"));
     }
+}
+
+} // namespace
+} // namespace TorvaTest
+
+namespace TorvaTest {
+namespace {
+
+const SkinLint::Entry kPadPageSkin = {"Products/Torva/Resources/Pad Editor/PadInspector.skin",
+                                      {{"AllLayers", "CtrlButton"},
+                                       {"AllPads", "CtrlButton"},
+                                       {"PadSelButton", "PadSelectionButton"},
+                                       {"LayerPanel", "LayerPanel"},
+                                       {"VelocitySplitPanel", "VelocitySplitPanel"},
+                                       {"LayerTable", "CtrlTableView"},
+                                       {"ShowSplits", "CtrlButton"}}};
+
+TEST(PadInspectorSkin, HoldsEveryControlThePageConnects)
+{
+    for (const std::string& problem : SkinLint::CheckEntry(kPadPageSkin, TORVA_SOURCE_ROOT)) ADD_FAILURE() << problem;
 }
 
 } // namespace

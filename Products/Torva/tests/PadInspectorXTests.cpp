@@ -4,6 +4,7 @@
 // and holding Control switches the all-layers scope on (the window shows
 // the lit button) until it is released.
 #include "CtrlButton.h"
+#include "CtrlMultiChannelDBMeter.h"
 #include "CtrlTextBox.h"
 #include "AllocationManager.h"
 #include "AudioFileManager.h"

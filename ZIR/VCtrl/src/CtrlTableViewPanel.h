@@ -58,13 +58,6 @@ public:
     VObjectRef<CtrlCell> GetCellAt(unsigned column, unsigned row) const;
     unsigned GetNumberOfRows() const;
     const MultiSelection& GetRowSelections() const { return m_rows; }
-    // Shows a selection kept elsewhere: no value-changed event, so a page
-    // showing its model's echo does not send it back.
-    void SetRowSelection(int anchor, unsigned long mask)
-    {
-        m_rows.SetSelectedItems(anchor, mask);
-        Invalidate();
-    }
     const MultiSelection& GetColumnSelections() const { return m_columns; }
 
     // Drawn at the next redraw; -1 for none.

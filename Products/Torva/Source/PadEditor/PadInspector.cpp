@@ -199,13 +199,12 @@ void PadInspector::SetDelegate(IEditorDelegate* delegate)
         m_splitPanel->SetDelegate(delegate);
         handle(m_splitPanel);
     }
-    if (m_layerTable)
-        if (VCtrl::CtrlTableViewPanel* panel = m_layerTable->GetTableViewPanel())
-        {
-            // Shown, not sent: the model starts at layer 0.
-            panel->SetRowSelection(0, 1);
-        }
-    PlaceLinkStrip(0);
+    // The pad's stored selection, row 0 while it has none: shown, not sent,
+    // so opening the editor changes nothing in the kit.
+    if (m_delegate)
+        ShowLayerSelection();
+    else
+        PlaceLinkStrip(0);
     if (ILearningController* learning = delegate ? delegate->GetLearningController() : nullptr)
         for (Ctrl* control : {static_cast<Ctrl*>(m_allPadsButton), static_cast<Ctrl*>(m_allLayersButton),
                               static_cast<Ctrl*>(m_showSplitsButton)})
@@ -252,8 +251,23 @@ bool PadInspector::IsLearning() const
 
 // --- the layer selection
 
+void PadInspector::ShowRows(int anchor, unsigned long mask)
+{
+    VCtrl::CtrlTableViewPanel* panel = m_layerTable ? m_layerTable->GetTableViewPanel() : nullptr;
+    if (!panel) return;
+    // The table's own calls announce each step; what the model already
+    // holds is not sent back.
+    m_showingRows = true;
+    panel->ClearRowSelection();
+    if (mask & (1ul << anchor)) panel->ToggleRowSelection(static_cast<unsigned>(anchor));
+    for (int row = 0; row < kNumberOfLayers; ++row)
+        if (row != anchor && (mask & (1ul << row))) panel->ToggleRowSelection(static_cast<unsigned>(row));
+    m_showingRows = false;
+}
+
 void PadInspector::TableSelectionChanged()
 {
+    if (m_showingRows) return;
     VCtrl::CtrlTableViewPanel* panel = m_layerTable ? m_layerTable->GetTableViewPanel() : nullptr;
     int engine = 0, pad = 0;
     if (!panel || !Indices(engine, pad)) return;
@@ -275,11 +289,11 @@ void PadInspector::ShowLayerSelection()
     int engine = 0, pad = 0;
     if (!Indices(engine, pad)) return;
     const SelectionPair selection = m_delegate->GetLayerSelections(engine, pad);
-    if (m_layerTable)
-        if (VCtrl::CtrlTableViewPanel* panel = m_layerTable->GetTableViewPanel())
-            panel->SetRowSelection(selection.anchor, static_cast<unsigned long>(selection.items));
-    // A stored anchor outside the layers shows at layer 0.
+    // A stored anchor outside the layers shows at layer 0; a pad that never
+    // had a selection shows the anchor's row, the layer its editor shows.
     const int anchor = selection.anchor >= 0 && selection.anchor < kNumberOfLayers ? selection.anchor : 0;
+    const unsigned long mask = selection.items != 0 ? static_cast<unsigned long>(selection.items) : 1ul << anchor;
+    ShowRows(anchor, mask);
     PlaceLinkStrip(anchor);
 }
 
@@ -387,6 +401,19 @@ void PadInspector::HandleMessage(VMessaging::Message* message)
     switch (message->GetMessageType())
     {
     case MT::e_updateLayerSelectionChanged: ShowLayerSelection(); break;
+    case MT::e_updateAll:
+    case MT::e_updateEngineSelectionChanged:
+    case MT::e_updatePadSelectionChanged:
+    {
+        // Another pad has a selection of its own: the table, the strip and
+        // the editor show that one, not the last pad's.
+        ShowLayerSelection();
+        int engine = 0, pad = 0;
+        if (!m_layerPanel || !Indices(engine, pad)) break;
+        const int anchor = std::clamp(m_delegate->GetLayerSelections(engine, pad).anchor, 0, kNumberOfLayers - 1);
+        if (m_layerPanel->ID() != anchor) m_layerPanel->SetID(anchor);
+        break;
+    }
     case MT::e_updateShowSplits:
         // Not during a slide, nor while a controller is being learned.
         if (!m_showSplitsButton || !m_showSplitsButton->IsEnabled() || IsLearning()) break;

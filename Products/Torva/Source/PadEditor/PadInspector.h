@@ -72,6 +72,8 @@ private:
     void BuildLayerTable();
     void TableSelectionChanged();
     void ShowLayerSelection();
+    // Shows a selection on the table without sending it.
+    void ShowRows(int anchor, unsigned long mask);
     // The strip beside that layer's tile; true when it moved.
     bool PlaceLinkStrip(int layer);
     void ScopeButtonChanged();
@@ -91,4 +93,5 @@ private:
     VFoundation::VObjectRef<VCtrl::CtrlPanel> m_linkStrip;
     VCtrl::CtrlButton* m_showSplitsButton = nullptr;
     IEditorDelegate::Port* m_registeredWith = nullptr;
+    bool m_showingRows = false;
 };
