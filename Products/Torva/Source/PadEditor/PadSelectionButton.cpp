@@ -248,8 +248,7 @@ void SelectionTile::DoSendNameChange()
     if (m_kind.layer)
     {
         const VObjectRef<Layer> layer = CurrentLayer();
-        if (!layer) return;
-        if (!layer->IsWaveformValid())
+        if (!layer || !layer->IsWaveformValid())
         {
             m_nameBox->SetText(SString());
             return;
