@@ -108,16 +108,6 @@ std::string RedactLine(const std::string& line)
 
 } // namespace
 
-bool HTTPGlobalInit()
-{
-    return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-}
-
-void HTTPGlobalCleanup()
-{
-    curl_global_cleanup();
-}
-
 void SetHTTPTestCAFile(const std::string& path)
 {
     std::lock_guard<std::mutex> lock(g_caMutex);

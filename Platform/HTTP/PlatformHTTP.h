@@ -15,11 +15,15 @@ namespace VFoundation {
 
 namespace Platform {
 
-// libcurl's global set-up and its counterpart. Counted by libcurl: each
-// successful HTTPGlobalInit needs one HTTPGlobalCleanup. Call from the
-// module's initialiser and terminator, before and after any thread uses HTTP.
+// libcurl's global set-up and its counterpart, counted: each HTTPGlobalInit
+// needs one HTTPGlobalCleanup. Call from the module's initialiser and
+// terminator, before and after any thread uses HTTP. Neither loads libcurl:
+// it is loaded and set up by the first call that asks it for work, and set
+// up again after the last cleanup.
 bool HTTPGlobalInit();
 void HTTPGlobalCleanup();
+// Whether libcurl is in the process yet. Any thread.
+bool HTTPLibraryLoaded();
 
 // Test only: one more certificate authority, trusted besides the system's.
 // Empty removes it. Any thread.

@@ -212,6 +212,24 @@ FAMILIES = {
 }
 
 
+# Where a family's outlines sit in the em, as (scale, centre y drawn from,
+# centre y drawn to). The browser's glyphs are drawn at 32 points into rows
+# 25 points high, beside names that start 29 points to the right: shrunk to
+# a 20-point icon around the middle of the line box, they fit the row and
+# leave the name clear.
+PLACEMENT = {
+    "Vendrasil-Torva2-Browser": (0.625, 400, 300),
+}
+
+
+def place(contours, placement):
+    if not placement:
+        return contours
+    scale, source_y, target_y = placement
+    return [[(round(500 + (x - 500) * scale), round(target_y + (y - source_y) * scale)) for x, y in contour]
+            for contour in contours]
+
+
 def draw(contours):
     pen = TTGlyphPen(None)
     for contour in contours:
@@ -223,11 +241,12 @@ def draw(contours):
 
 
 def build(family, table, output):
+    placement = PLACEMENT.get(family)
     order = [".notdef"] + [table[c][0] for c in sorted(table)]
-    glyphs = {".notdef": draw([rect(100, 0, 900, 700), hole(170, 70, 830, 630)])}
+    glyphs = {".notdef": draw(place([rect(100, 0, 900, 700), hole(170, 70, 830, 630)], placement))}
     for code in sorted(table):
         name, make = table[code]
-        glyphs[name] = draw(make())
+        glyphs[name] = draw(place(make(), placement))
     builder = FontBuilder(EM, isTTF=True)
     builder.setupGlyphOrder(order)
     builder.setupCharacterMap({code: table[code][0] for code in table})

@@ -2,6 +2,7 @@
 // its record byte by byte, its entries, its identity and a run of blocks, and
 // loading, unloading and reloading.
 #include "AllocationCounter.h"
+#include "PlatformHTTP.h"
 #include "ScopedRealtimeCheck.h"
 #include "Startup.h"
 #include "StderrCapture.h"
@@ -130,6 +131,33 @@ TEST(BundleBinary, ShipsStrippedWithItsDebugInformationLinked)
     ASSERT_TRUE(std::filesystem::exists(TORVA2_DEBUG_FILE));
     const std::string debug = ToolOutput({"/usr/bin/readelf", "-S", "-W", TORVA2_DEBUG_FILE}, "debug-sections.txt");
     EXPECT_NE(debug.find(".debug_info"), std::string::npos);
+}
+
+// libcurl is loaded on first use: the loader does not bring it in with the
+// bundle, an instance playing blocks leaves it out, and the first request for
+// work brings it in.
+TEST_F(Bundle, TheNetworkLibraryLoadsOnlyWhenAskedForWork)
+{
+    const std::string dynamic = ToolOutput({"/usr/bin/readelf", "-dW", kBinary}, "needed.txt");
+    EXPECT_NE(dynamic.find("(NEEDED)"), std::string::npos) << dynamic;
+    EXPECT_EQ(dynamic.find("libcurl"), std::string::npos) << dynamic;
+    ASSERT_FALSE(IsMapped("libcurl")) << "the test program itself brought it in";
+    Load();
+    ASSERT_NE(m_host.Instantiate(), nullptr);
+    m_host.Start(48000.0f, 512);
+    m_host.ClearEvents();
+    m_host.AddMidiEvent(0, 0x90, 36, 100);
+    m_host.SendEvents();
+    for (int i = 0; i < 16; ++i) m_host.ProcessReplacing(512);
+    m_host.Stop();
+    m_host.Close();
+    EXPECT_FALSE(IsMapped("libcurl"));
+    EXPECT_FALSE(VFoundation::Platform::HTTPLibraryLoaded());
+    VFoundation::Platform::HTTPTransportPolicy policy;
+    EXPECT_TRUE(policy.Parse("https://user:secret@example.org/kit?x=1"));
+    EXPECT_EQ(policy.URLWithoutUserInfo(), "https://example.org/kit?x=1");
+    EXPECT_TRUE(IsMapped("libcurl"));
+    EXPECT_TRUE(VFoundation::Platform::HTTPLibraryLoaded());
 }
 
 TEST_F(Bundle, TheFirstHostCallIsTheVersionQuestion)

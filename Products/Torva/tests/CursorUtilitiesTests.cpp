@@ -4,14 +4,18 @@
 // shows them.
 #include "CursorUtilities.h"
 
+#include "Ctrl.h"
 #include "GoldenImage.h"
 #include "OffscreenGraphicsContext.h"
 #include "RecordingGraphicsContext.h"
 #include "VColour.h"
 #include "VCtrlLibrary.h"
+#include "VImage.h"
+#include "VMouseCursor.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -211,6 +215,56 @@ TEST_F(DragCursors, DragCursorsGolden)
         }
     ASSERT_TRUE(offscreen.StopDrawing());
     EXPECT_TRUE(VCtrl::TestSupport::MatchesGolden(*offscreen.GetImage(), TORVA_GOLDEN_DIR, "drag-cursors.png"));
+}
+
+// A control filling its bounds with one opaque colour.
+class Swatch : public VCtrl::Ctrl
+{
+public:
+    void Draw(VCtrl::GraphicsContext& context) override
+    {
+        context.DrawRectSolid(TRect<int>(0, 0, Width(), Height()), SColour(200, 40, 40, 255));
+    }
+};
+
+int AlphaAt(const VCtrl::VImage& image, int x, int y)
+{
+    return static_cast<int>(image.GetPixel(static_cast<unsigned>(x), static_cast<unsigned>(y)) >> 24);
+}
+
+// The one drawer of every dragged control's cursor: the control faded under
+// the arrow, the sign over both, the room for the arrow, the hot spot.
+TEST_F(DragCursors, AControlsDragCursorFadesTheControlUnderTheArrowAndItsSign)
+{
+    VFoundation::VObjectRef<Swatch> swatch = VFoundation::MakeRef<Swatch>();
+    swatch->Init(0, TRect<int>(0, 0, 40, 30), nullptr);
+    const TPoint<int> hot(12, 9);
+    const TRect<int> signRect(2, 16, 10, 10);
+    const CursorUtilities::DragCursor made =
+        CursorUtilities::MakeControlDragCursor(*swatch, hot, &CursorUtilities::DrawCursorCopyPlusSign, signRect);
+    ASSERT_TRUE(made.image);
+    ASSERT_TRUE(made.cursor);
+    EXPECT_EQ(made.image->GetWidth(), 50u);
+    EXPECT_EQ(made.image->GetHeight(), 45u);
+    EXPECT_EQ(made.cursor->GetHotspotX(), hot.x);
+    EXPECT_EQ(made.cursor->GetHotspotY(), hot.y);
+    const int faded = static_cast<int>(std::lround(255 * CursorUtilities::kCursorBackgroundAlpha));
+    EXPECT_NEAR(AlphaAt(*made.image, 35, 3), faded, 1) << "the control, away from arrow and sign";
+    EXPECT_EQ(AlphaAt(*made.image, hot.x + 2, hot.y + 6), 255) << "inside the arrow";
+    EXPECT_EQ(AlphaAt(*made.image, signRect.x + 2, signRect.y + 5), 255) << "the sign's disc";
+    EXPECT_EQ(AlphaAt(*made.image, 45, 40), 0) << "the room beyond the control";
+
+    // Without a sign: the arrow alone over the control.
+    const CursorUtilities::DragCursor plain = CursorUtilities::MakeControlDragCursor(*swatch, hot, nullptr, signRect);
+    ASSERT_TRUE(plain.image);
+    EXPECT_NEAR(AlphaAt(*plain.image, signRect.x + 2, signRect.y + 5), faded, 1);
+
+    // A control without a size makes no cursor, so the caller keeps its last.
+    swatch->SetRect(0, 0, 0, 30);
+    const CursorUtilities::DragCursor none =
+        CursorUtilities::MakeControlDragCursor(*swatch, hot, &CursorUtilities::DrawCursorCopyPlusSign, signRect);
+    EXPECT_FALSE(none.image);
+    EXPECT_FALSE(none.cursor);
 }
 
 } // namespace

@@ -13,6 +13,9 @@
 #include "CtrlKnob.h"
 #include "CtrlLabel.h"
 #include "CtrlPopupEditBox.h"
+#include "CtrlQuellixKnob.h"
+#include "CToolTipProviderRequest.h"
+#include "FixedWidthTextMeasure.h"
 #include "CtrlRoot.h"
 #include "CtrlScrollContainer.h"
 #include "CtrlStyle.h"
@@ -29,6 +32,7 @@
 #include "QuellixPanel.h"
 #include "QuellixSequencerPanel.h"
 #include "QuellixSourcePanels.h"
+#include "RecordingGraphicsContext.h"
 #include "ScriptedDialogs.h"
 #include "SkinLint.h"
 #include "Torva2_EditBox.h"
@@ -722,6 +726,203 @@ TEST_F(QuellixPageTest, GoldenModulationPageAndSourceRow)
         ASSERT_TRUE(picture);
         EXPECT_TRUE(VCtrl::TestSupport::MatchesGolden(*picture, TORVA_GOLDEN_DIR,
                                                       scale == 1.0f ? "modulation-page.png" : "modulation-page@2x.png"));
+    }
+}
+
+// --- the editors in the utility column
+
+bool Inside(const VCtrl::TRect<int>& inner, const VCtrl::TRect<int>& outer)
+{
+    return inner.x >= outer.x && inner.y >= outer.y && inner.Right() <= outer.Right() &&
+           inner.Bottom() <= outer.Bottom();
+}
+
+bool Overlap(const VCtrl::TRect<int>& a, const VCtrl::TRect<int>& b)
+{
+    return a.x < b.Right() && b.x < a.Right() && a.y < b.Bottom() && b.y < a.Bottom();
+}
+
+std::string Describe(const VCtrl::Ctrl& control)
+{
+    const VCtrl::TRect<int> r = control.AbsRect();
+    return std::string(control.GetName().CString()) + " at " + std::to_string(r.x) + "," + std::to_string(r.y) + " " +
+           std::to_string(r.width) + "x" + std::to_string(r.height);
+}
+
+// Every visible control below `control` is whole inside its parent and not empty.
+void ExpectWholeInsideParents(const VCtrl::Ctrl& control, std::vector<std::string>& faults)
+{
+    for (const auto& child : control.Children())
+    {
+        if (!child || !child->IsVisible()) continue;
+        if (!Inside(child->GetRect(), VCtrl::TRect<int>(0, 0, control.Width(), control.Height())) ||
+            child->Width() <= 0 || child->Height() <= 0)
+            faults.push_back(Describe(*child) + " in " + Describe(control));
+        ExpectWholeInsideParents(*child, faults);
+    }
+}
+
+// The text the drawing gave a control, shortened as it was drawn.
+std::vector<std::string> DrawnTexts(VCtrl::Ctrl& control)
+{
+    VCtrl::TestSupport::RecordingGraphicsContext context(VCtrl::TestSupport::FixedWidthTextMeasure(6, 12));
+    control.Draw(context);
+    std::vector<std::string> texts;
+    for (const VCtrl::TestSupport::RecordedCall& call : VCtrl::TestSupport::CallsNamed(context, "DrawText"))
+        texts.push_back(call.text);
+    return texts;
+}
+
+int CodePoints(const std::string& text)
+{
+    return static_cast<int>(std::count_if(text.begin(), text.end(),
+                                          [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+bool IsWholeUTF8(const std::string& text)
+{
+    for (size_t i = 0; i < text.size();)
+    {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+        if (length == 0 || i + length > text.size()) return false;
+        for (size_t k = 1; k < length; ++k)
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+        i += length;
+    }
+    return true;
+}
+
+// The eight editors in the column of the real window at every editor size:
+// each control whole inside its parent and its editor, the title clear of
+// the Trigger and Options buttons and drawn no wider than its place, the
+// controls clear of one another, of the plot and of the steps, every name
+// as wide as its text, and knobs large enough to take.
+TEST_F(QuellixPageTest, EveryEditorLaysOutInTheColumnAtEveryEditorSize)
+{
+    ShowPage();
+    for (int type = 0; type < Modulator::kNumberOfModulatorTypes; ++type)
+        Put(type, static_cast<Modulator::ModulatorType>(type));
+    // A title longer than its place.
+    Name(7, "Raindrops on a tin roof in the late afternoon");
+    ASSERT_EQ(Page().GetEditors().size(), 8u);
+    const VCtrl::TSize<int> sizes[] = {{1150, 650}, {1400, 850}, {1151, 651}, {1777, 1001}, {2800, 1700}, {1400, 850}};
+    for (const VCtrl::TSize<int>& size : sizes)
+    {
+        SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+        m_torva->sizeWindow(size.width, size.height);
+        Settle();
+        ASSERT_EQ(Root().GetSize(), size);
+        for (QuellixChildPanel* editor : Page().GetEditors())
+        {
+            SCOPED_TRACE(editor->ClassName());
+            ASSERT_FALSE(editor->IsIconic());
+            EXPECT_EQ(editor->Height(), QuellixPanel::InitialHeightFor(static_cast<Modulator::ModulatorType>(
+                                            editor->GetModulator()->GetModulationType())));
+            EXPECT_TRUE(Inside(editor->AbsRect(), Page().GetStack()->AbsRect())) << Describe(*editor);
+            std::vector<std::string> faults;
+            ExpectWholeInsideParents(*editor, faults);
+            EXPECT_TRUE(faults.empty()) << "cut off: " << ::testing::PrintToString(faults);
+
+            // The header: the title left of the two buttons, all three in the strip.
+            VCtrl::Ctrl* title = editor->GetTitleLabel();
+            ASSERT_NE(title, nullptr);
+            ASSERT_NE(editor->GetTriggerButton(), nullptr);
+            ASSERT_NE(editor->GetOptionsButton(), nullptr);
+            const VCtrl::TRect<int> header = editor->GetHeaderRect();
+            const VCtrl::Ctrl* heading[] = {title, editor->GetTriggerButton(), editor->GetOptionsButton()};
+            for (const VCtrl::Ctrl* c : heading) EXPECT_TRUE(Inside(c->GetRect(), header)) << Describe(*c);
+            EXPECT_LE(title->GetRect().Right(), editor->GetTriggerButton()->X()) << Describe(*title);
+            EXPECT_LE(editor->GetTriggerButton()->GetRect().Right(), editor->GetOptionsButton()->X());
+            const std::vector<std::string> drawn = DrawnTexts(*title);
+            ASSERT_EQ(drawn.size(), 1u);
+            EXPECT_LE(CodePoints(drawn[0]) * 6, title->Width()) << drawn[0];
+
+            // Below it every control, the plot and the steps keep apart.
+            std::vector<VCtrl::Ctrl*> parts;
+            for (int i = 0; i < editor->GetControlCount(); ++i) parts.push_back(editor->GetControl(i));
+            for (const char* name : {"DisplayPanel", "SeqGridRect", "OptionMenu"})
+                if (VCtrl::Ctrl* part = editor->GetChildWithName(SString(name), true)) parts.push_back(part);
+            for (size_t i = 0; i < parts.size(); ++i)
+            {
+                EXPECT_FALSE(Overlap(parts[i]->AbsRect(), title->AbsRect())) << Describe(*parts[i]);
+                EXPECT_GE(parts[i]->AbsRect().y, editor->AbsRect().y + header.Bottom()) << Describe(*parts[i]);
+                if (dynamic_cast<VCtrl::CtrlQuellixKnob*>(parts[i]))
+                {
+                    EXPECT_GE(parts[i]->Width(), 24) << Describe(*parts[i]);
+                }
+                for (size_t j = i + 1; j < parts.size(); ++j)
+                    EXPECT_FALSE(Overlap(parts[i]->AbsRect(), parts[j]->AbsRect()))
+                        << Describe(*parts[i]) << " and " << Describe(*parts[j]);
+            }
+            const EffectParameterLayout& layout = editor->GetLayout();
+            ASSERT_GT(layout.GetRowCount(), 0);
+            const int cellWidth = editor->GetControl(0)->GetParent()->Width();
+            EXPECT_GE(cellWidth, layout.GetNameWidth()) << "every name can be read";
+        }
+    }
+}
+
+// A long name of several-byte characters: the slot's button and a macro's
+// draw it shortened in the middle, within the button, between whole
+// characters; the tooltip has it whole, and a name longer than the slot
+// keeps ends on a character.
+TEST_F(QuellixPageTest, LongMultiByteNamesAreShortenedOnTheirButtonsAndWholeInTheTooltip)
+{
+    Put(2, Modulator::kBouncingBall);
+    const std::string typed = "Größere Tropfen über dem Blechdach, spät am Nachmittag – ÄÖÜ";
+    ASSERT_GT(typed.size(), 63u);
+    TakeField();
+    Drive().RightClickOn(*Row().GetSourceButton(Defines::Slot3));
+    ChooseByText("Rename");
+    ASSERT_FALSE(Field().IsHidden());
+    TypeIntoField(typed);
+    Settle();
+    const std::string stored = m_torva->GetModulator(2)->GetName().StdString();
+    EXPECT_LE(stored.size(), 63u);
+    EXPECT_TRUE(IsWholeUTF8(stored)) << stored;
+    EXPECT_EQ(typed.compare(0, stored.size(), stored), 0) << "the name's start is kept: " << stored;
+
+    m_torva->SetMacroName(1, SString(typed));
+    Notice(MT::e_updateModulationSourceChanged, 0);
+    const struct
+    {
+        int source;
+        std::string name;
+        std::string tooltip;
+    } cases[] = {
+        {Defines::Slot3, stored, "Slot3: " + stored},
+        {Defines::Macro2, typed, "Macro2: " + typed},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.source);
+        VCtrl::CtrlButton& button = *Row().GetSourceButton(c.source);
+        EXPECT_EQ(button.GetText().StdString(), c.name) << "the button keeps the whole name";
+        const std::vector<std::string> drawn = DrawnTexts(button);
+        ASSERT_EQ(drawn.size(), 1u);
+        const std::string& shown = drawn[0];
+        EXPECT_NE(shown.find("..."), std::string::npos) << shown;
+        EXPECT_TRUE(IsWholeUTF8(shown)) << shown;
+        EXPECT_LE(CodePoints(shown) * 6, button.Width()) << shown;
+        EXPECT_EQ(c.name.compare(0, shown.find("..."), shown, 0, shown.find("...")), 0) << shown;
+        VFoundation::VString tip;
+        VCtrl::TRect<int> rect;
+        ASSERT_NE(button.GetToolTipProvider(), nullptr);
+        button.GetToolTipProvider()->GetToolTipText(
+            VCtrl::CToolTipProviderRequest(VFoundation::VObjectRef<VCtrl::Ctrl>(&button), {}, 0, 0), tip, rect);
+        EXPECT_EQ(SString(tip).StdString(), c.tooltip);
+    }
+    // A source that shows no name of its own keeps its display name alone.
+    for (int source : {0, static_cast<int>(Defines::Slot1), static_cast<int>(Defines::Macro1),
+                       static_cast<int>(Defines::ChannelPress)})
+    {
+        VFoundation::VString tip;
+        VCtrl::TRect<int> rect;
+        VCtrl::CtrlButton& button = *Row().GetSourceButton(source);
+        button.GetToolTipProvider()->GetToolTipText(
+            VCtrl::CToolTipProviderRequest(VFoundation::VObjectRef<VCtrl::Ctrl>(&button), {}, 0, 0), tip, rect);
+        EXPECT_EQ(SString(tip).StdString(), QuellixButtonPanel::DisplayNameOf(source).StdString()) << source;
     }
 }
 

@@ -16,6 +16,7 @@
 #include "OffscreenGraphicsContext.h"
 #include "Options.h"
 #include "PanelPicture.h"
+#include "QuellixPanel.h"
 #include "RecordingGraphicsContext.h"
 #include "SkinLint.h"
 #include "Styles.h"
@@ -70,7 +71,9 @@ TEST_F(QuellixSourceSkins, EverySkinHoldsTheControlsItsEditorLooksUp)
     using Names = std::vector<SkinLint::Connection>;
     const auto frame = [](Names controls) {
         for (const char* name : {"Trigger", "Options"}) controls.push_back({name, "CtrlButton"});
+        controls.push_back({"Title", "CtrlLabel"});
         controls.push_back({"DisplayPanel", "QuellixDisplayPanel"});
+        controls.push_back({"FXParameters", "CtrlLayoutBox"});
         return controls;
     };
     const std::pair<const char*, Names> skins[] = {
@@ -431,8 +434,10 @@ TEST_F(QuellixSequencerTest, DrawingShowsBarsGroupsThePlayingStepAndTheOverlayBe
     const VCtrl::SColour cellColour = grid->GetStyle()->GetColourAttribute(VCtrl::CtrlStyle::colFill);
     const VCtrl::SColour marker = grid->GetStyle()->GetColourAttribute(VCtrl::CtrlStyle::colAltFill);
     const VCtrl::SColour overlay = grid->GetStyle()->GetColourAttribute(VCtrl::CtrlStyle::colDisabledOverlay);
+    // A grid 134 high, which the bar heights below are worked out for.
+    grid->SetRect(216, 8, 271, 134);
     const auto& cells = seq.GetCells();
-    ASSERT_EQ(cells[0].height, 134) << "the bar heights below are for the skin's grid";
+    ASSERT_EQ(cells[0].height, 134);
     const float top = static_cast<float>(cells[0].y);
 
     using VCtrl::TestSupport::RecordedCall;
@@ -803,6 +808,9 @@ TEST_F(QuellixSourceEditorTest, GoldenEditorsAndMiniSequencer)
         editor.SetID(slot);
         editor.SetQuellixSource(Defines::ActualParameter);
         editor.Update(-1);
+        // Titled as the slot list names them; one named, to see it shortened.
+        if (slot == 7) SlotModulator(slot)->SetName("Raindrops on a tin roof in the late afternoon");
+        QuellixPanel::SetNameOfPanel(*SlotModulator(slot), editors[slot].second, slot, editor);
         y += editor.Height() + 2;
         if (QuellixDisplayPanel* plot = editor.GetDisplayPanel()) plot->UpdateDisplay();
     }

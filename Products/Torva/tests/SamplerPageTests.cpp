@@ -7,7 +7,10 @@
 
 #include "EditorPageBench.h"
 
+#include "Application.h"
 #include "Binding.h"
+#include "BindingMap.h"
+#include "ConduvelInstall.h"
 #include "CtrlButtonGroup.h"
 #include "CtrlKnob.h"
 #include "CtrlMultiChannelDBMeter.h"
@@ -29,17 +32,25 @@
 #include "PanelPicture.h"
 #include "Options.h"
 #include "PlatformPreferences.h"
+#include "SampleBlock.h"
 #include "Sampler.h"
 #include "ScriptedDialogs.h"
 #include "SkinLint.h"
 #include "Torva2_EditBox.h"
 #include "VRegistry.h"
+#include "VST2TestHost.h"
 
 #include <X11/keysym.h>
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <filesystem>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace TorvaTest {
@@ -89,7 +100,7 @@ public:
     float GetOutputGain01() const noexcept override { return 1.0f; }
     float GetStartThreshold02() const noexcept override { return 0.1f; }
     float GetStopThreshold02() const noexcept override { return 0.01f; }
-    float GetSampleRate() const noexcept override { return 44100.0f; }
+    float GetSampleRate() const noexcept override { return rate; }
     SamplerChannelMode GetChannelMode() const noexcept override { return kChannelStereo; }
     bool GetBeatsMode() const noexcept override { return true; }
     void GetRecordTimeBarsBeats(uint32_t& bars, uint32_t& beats) const noexcept override { bars = 1, beats = 0; }
@@ -144,6 +155,7 @@ public:
     std::vector<ProducerHandle> handles;
     SString deferred;
     int32_t source = 38;
+    float rate = 44100.0f;
     bool connectWorks = true;
     bool disconnectWorks = true;
     std::vector<int> connects;
@@ -591,6 +603,55 @@ TEST_F(SamplerPageTest, UpdateStateShowsTheSamplersStateStartModeAndLength)
 
 // --- meters -----------------------------------------------------------------------------
 
+// A page made from a skin that lacks some of its controls (a bundle of its
+// own with the skin trimmed): every operation goes on without them.
+TEST_F(SamplerPageTest, ASkinWithoutSomeControlsCrashesNothing)
+{
+    std::ifstream in(std::string(TORVA_SOURCE_ROOT) + "/Products/Torva/Resources/Sampler/SimpleSamplerPanel.skin");
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string trimmed = std::regex_replace(
+        text.str(), std::regex(R"re(<\w+ name="(ArmButton|RecButton|StopThresholdSlider|VUMeter|SecsTextBox|SourceList)"[^>]*/>)re"),
+        "");
+    ASSERT_LT(trimmed.size(), text.str().size());
+    const std::filesystem::path bundle = std::filesystem::path(std::getenv("HOME")) / "trimmed.bundle";
+    std::filesystem::create_directories(bundle / "Resources" / "Resources" / "Sampler");
+    std::ofstream(bundle / "Resources" / "Resources" / "Sampler" / "SimpleSamplerPanel.skin") << trimmed;
+    const std::string application = Application::GetApplicationPath().StdString();
+    struct Restore
+    {
+        std::string path;
+        ~Restore() { Application::SetModuleGlobalString(Application::kGlobalStringApplicationPath, path.c_str()); }
+    } restore{application};
+    Application::SetModuleGlobalString(Application::kGlobalStringApplicationPath,
+                                       (bundle / "x86_64-linux" / "Torva2.so").string().c_str());
+
+    VObjectRef<Page> page = Page::NewTyped();
+    page->Init(-1, VCtrl::TRect<int>(0, 0, 508, 80), m_pads, nullptr);
+    page->SetAllocationManager(m_torva->GetAllocationManager());
+    page->SetEditorDelegate(m_torva);
+    page->SetMemoryManagerDelegate(m_torva);
+    page->SetSamplerDelegate(&TheSampler());
+    page->PostMessagingInitialized();
+    ASSERT_TRUE(page->GetControl("InputGain")) << "the rest of the skin loaded";
+    EXPECT_FALSE(page->GetControl("ArmButton"));
+    for (int mode = 0; mode < 5; ++mode)
+    {
+        Post(MT::e_samplerSetStartMode, {}, {VValue(mode)});
+        page->UpdateState();
+        page->ATC_Tick_After_Messages();
+    }
+    Post(MT::e_samplerToggleArmed, {});
+    page->UpdateState();
+    page->UpdateSourceList(true);
+    page->SetStartThreshold02(0.01f);
+    page->SetStopThreshold02(0.5f);
+    page->DoChangeThruMode(true);
+    page->ATC_Tick_After_Messages();
+    Post(MT::e_samplerSetNotArmed, {});
+    m_pads->RemoveChild(page.get());
+}
+
 TEST_F(SamplerPageTest, TheMetersShowTheInputByChannelMode)
 {
     const float amplitude = std::pow(10.0f, -6.0f / 20.0f);
@@ -639,6 +700,108 @@ TEST_F(SamplerPageTest, TheMetersShowTheInputByChannelMode)
     }
 }
 
+// Two real senders beside the instrument, the exchange bundle installed
+// under a private install root.
+class SamplerPageExchangeTest : public SamplerPageTest
+{
+protected:
+    void SetUp() override
+    {
+        TestTools::InstallConduvelBundle(CONDUVEL2_BUNDLE);
+        SamplerPageTest::SetUp();
+    }
+    std::vector<std::string> Items() const
+    {
+        std::vector<std::string> titles;
+        VCtrl::CtrlPopupButton* list = m_page->GetSourceList();
+        for (unsigned i = Page::kFirstProducerItem; i < list->GetItemCount(); ++i)
+            titles.push_back(list->GetItemTitle(i).StdString());
+        return titles;
+    }
+    void Rebuild()
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_torva->EditorMutex());
+        m_page->UpdateSourceList(true);
+    }
+};
+
+TEST_F(SamplerPageExchangeTest, TheSourceListFollowsTheChosenSenderWhenOneMovesAndWhenItGoes)
+{
+    std::unique_ptr<VST2TestHost> hosts[2];
+    for (auto& host : hosts)
+    {
+        host = std::make_unique<VST2TestHost>();
+        std::string error;
+        ASSERT_TRUE(host->Load(FLINDER2_BINARY, &error)) << error;
+        ASSERT_NE(host->Instantiate(), nullptr);
+        host->Start(44100.0f, 64);
+    }
+    Rebuild();
+    ASSERT_EQ(Items(), (std::vector<std::string>{"Flinder 1", "Flinder 2"}));
+
+    // The second sender chosen: connected on its own audio thread.
+    VCtrl::CtrlPopupButton* list = m_page->GetSourceList();
+    list->SetValue(Page::kFirstProducerItem + 1);
+    list->NotifyListeners(CtrlEvent::eValueChanged, SValue(0), 0);
+    Settle();
+    std::thread([&] { hosts[1]->ProcessReplacing(64); }).join();
+    for (int i = 0; i < 20; ++i) Settle();
+    EXPECT_EQ(TheSampler().GetRecordSource(), Page::kFirstProducerSource + 1);
+    EXPECT_EQ(TheSampler().GetState(), Sampler::kIdle) << "connecting arms nothing";
+
+    // The first goes: the chosen one moves up, and its new index is sent.
+    hosts[0].reset();
+    m_recorder.seen.clear();
+    Rebuild();
+    EXPECT_EQ(Items(), std::vector<std::string>{"Flinder 2"});
+    EXPECT_EQ(list->IntValue(), Page::kFirstProducerItem);
+    Settle();
+    ASSERT_FALSE(Posted(MT::e_samplerSetRecordSource).empty());
+    EXPECT_EQ(Posted(MT::e_samplerSetRecordSource).back().values[0].ValueAsInt(), Page::kFirstProducerSource);
+    EXPECT_EQ(TheSampler().GetRecordSource(), Page::kFirstProducerSource);
+
+    // The chosen one goes: back to External, shown and sent.
+    hosts[1].reset();
+    m_recorder.seen.clear();
+    Rebuild();
+    EXPECT_TRUE(Items().empty());
+    EXPECT_EQ(list->IntValue(), 0);
+    Settle();
+    ASSERT_FALSE(Posted(MT::e_samplerSetRecordSource).empty());
+    EXPECT_EQ(Posted(MT::e_samplerSetRecordSource).back().values[0].ValueAsInt(), Page::kExternalSource);
+    EXPECT_EQ(TheSampler().GetRecordSource(), Page::kExternalSource);
+}
+
+// --- the length cap ----------------------------------------------------------------------
+
+TEST_F(SamplerPageTest, AnHourAtTheSamplersRateStopsTheTakeOnceWithItsAlert)
+{
+    // At 10 frames a second the hour is 36000 frames: 562 blocks of 64 fit.
+    ProducerSampler fake;
+    fake.rate = 10.0f;
+    m_page->SetSamplerDelegate(&fake);
+    SampleBlock block(64, 2);
+    ASSERT_TRUE(block.Init(10.0f, 2));
+    const std::vector<float> frames(64, 0.25f);
+    const float* channels[] = {frames.data(), frames.data()};
+    block.Append(channels, 0, 64, 2, 10.0f);
+    m_page->StartTake(0);
+    ASSERT_EQ(m_page->GetTakes().size(), 1u);
+    for (int i = 0; i < 600; ++i) m_page->RecordDataToCurrentTake(&block);
+    EXPECT_EQ(m_page->GetFramesRecorded(), 562u * 64);
+    EXPECT_EQ(m_page->GetTakes()[0].region.length, 562 * 64);
+    Settle();
+    EXPECT_EQ(Posted(MT::e_samplerToggleRecord).size(), 1u);
+    const auto alerts = m_dialogs.Calls(VCtrl::ScriptedDialogs::Kind::Alert);
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].text, Page::kTakeTooLongText);
+    // The next take records again.
+    m_page->StartTake(1);
+    m_page->RecordDataToCurrentTake(&block);
+    EXPECT_EQ(m_page->GetFramesRecorded(), 64u);
+    m_page->SetSamplerDelegate(&TheSampler());
+}
+
 // --- learning -----------------------------------------------------------------------------
 
 TEST_F(SamplerPageTest, EachLearnableControlAnswersItsBinding)
@@ -680,6 +843,71 @@ TEST_F(SamplerPageTest, EachLearnableControlAnswersItsBinding)
     EXPECT_EQ(std::string(other->GetName().CString()), std::string(Binding::NewTyped()->GetName().CString()))
         << "the default name";
     EXPECT_FALSE(other->GetMessagePrototype() && other->GetMessagePrototype()->GetMessageType() != 0);
+}
+
+TEST_F(SamplerPageTest, EachLearnableControlIsLearnedSavedAndReadBack)
+{
+    struct Row
+    {
+        const char* control;
+        const char* name;
+        uint32_t type;
+        float max;
+    };
+    const Row rows[] = {
+        {"ArmButton", "Arm", MT::e_samplerToggleArmed, 1.0f},
+        {"RecButton", "Rec", MT::e_samplerToggleRecord, 1.0f},
+        {"ThruButton", "Input Thru", MT::e_samplerSetThruMode, 1.0f},
+        {"InputGain", "Input Gain", MT::e_samplerSetInputGain01, 4.0f},
+        {"PreviewVolume", "Preview Volume", MT::e_setPreviewVolume, 1.0f},
+    };
+    BindingMap* map = m_torva->GetBindingMap();
+    map->RemoveAllBindings();
+    EXPECT_FALSE(Root().IsLearnable(Control("SourceList")));
+    unsigned controller = 40;
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.control);
+        Ctrl* control = Control(row.control);
+        ASSERT_TRUE(control);
+        ASSERT_TRUE(Root().IsLearnable(control));
+        Root().SetMIDILearnState(true);
+        Tick();
+        Drive().ClickOn(*control);
+        ASSERT_EQ(Root().GetLearnTarget(), control);
+        Settle();
+        ASSERT_TRUE(m_torva->HasPendingLearnBinding());
+        m_host.ClearEvents();
+        m_host.AddMidiEvent(0, 0xB0, static_cast<unsigned char>(controller), 1);
+        m_host.SendEvents();
+        Settle();
+        Root().SetMIDILearnState(false);
+        ASSERT_EQ(map->GetAllCCBindingsFor(0, static_cast<int>(controller)).size(), 1u);
+        ++controller;
+    }
+    EXPECT_EQ(TheSampler().GetState(), Sampler::kIdle) << "learning armed nothing";
+
+    const std::string file = (std::filesystem::path(std::getenv("HOME")) / "sampler.torvabinding").string();
+    ASSERT_TRUE(m_torva->SerializeBindingMap(SString(file.c_str()), false));
+    map->RemoveAllBindings();
+    ASSERT_TRUE(m_torva->SerializeBindingMap(SString(file.c_str()), true));
+    controller = 40;
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.control);
+        const BindingMap::BindingVector found = map->GetAllCCBindingsFor(0, static_cast<int>(controller++));
+        ASSERT_EQ(found.size(), 1u);
+        const Binding& b = *found[0];
+        EXPECT_STREQ(b.GetPath().CString(), "Sampler");
+        EXPECT_STREQ(b.GetName().CString(), row.name);
+        EXPECT_EQ(b.GetBindingType(), Binding::kContinuous);
+        EXPECT_FLOAT_EQ(b.GetMin(), 0.0f);
+        EXPECT_FLOAT_EQ(b.GetMax(), row.max);
+        EXPECT_EQ(b.GetStuffer(), &Binding::StuffToValue0);
+        VMessaging::Message* prototype = b.GetMessagePrototype();
+        ASSERT_NE(prototype, nullptr);
+        EXPECT_EQ(prototype->GetMessageType(), row.type);
+    }
 }
 
 // --- sources --------------------------------------------------------------------------

@@ -9,12 +9,14 @@
 #include "EditorPads.h"
 #include "EditorSamplerPanel.h"
 #include "Engine.h"
+#include "FileDialog.h"
 #include "Layer.h"
 #include "MemoryManager.h"
 #include "MessageType.h"
 #include "OptionKeys.h"
 #include "Options.h"
 #include "Pad.h"
+#include "PanelPicture.h"
 #include "Paths.h"
 #include "SampleBlock.h"
 #include "Sampler.h"
@@ -30,6 +32,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -484,6 +487,266 @@ TEST_F(SamplerTakeTest, FollowActionsAssignTheTakeAndMoveTheTargetOn)
         }
         Post(MT::e_samplerSetNotArmed, {});
     }
+}
+
+TEST_F(SamplerTakeTest, GoldenAFinishedTakeInTheLayerDisplayWithItsStartAndEndMarkers)
+{
+    Post(MT::e_samplerSetAutoMode, {}, {VValue(static_cast<int>(ISamplerEditorDelegate::NoAutoAllocation))});
+    m_page->StartTake(0);
+    FeedFrames(4416, 0.0f);
+    // Four decaying hits, the right channel quieter.
+    std::vector<float> left(64), right(64);
+    for (unsigned b = 0; b < 300; ++b)
+    {
+        for (unsigned i = 0; i < 64; ++i)
+        {
+            const unsigned n = b * 64 + i;
+            const float v = std::exp(-static_cast<float>(n % 4800) / 900.0f) *
+                            std::sin(2.0f * 3.14159265f * 180.0f * static_cast<float>(n) / 44100.0f);
+            left[i] = 0.9f * v;
+            right[i] = 0.5f * v;
+        }
+        Feed(left, right);
+        if (b == 0) m_page->RecordStartMarkerForCurrentTake();
+    }
+    m_page->StopTake(0, m_page->GetFramesRecorded() - 1500);
+    const Page::EditorTake& take = m_page->GetTakes()[0];
+    EXPECT_GT(take.region.location, 4400);
+    EXPECT_TRUE(m_display->IsInSamplingMode());
+    for (float scale : {1.0f, 2.0f})
+    {
+        VObjectRef<VCtrl::VImage> picture = DrawOnGround(*m_display, scale, "PanelDark");
+        ASSERT_TRUE(picture);
+        EXPECT_TRUE(VCtrl::TestSupport::MatchesGolden(*picture, std::string(TORVA_GOLDEN_DIR) + "/pad-editor",
+                                                      scale == 1.0f ? "sampler-take.png" : "sampler-take@2x.png"));
+    }
+}
+
+// The save job on "Sampler server" against the editor thread: the next take
+// grows, the display redraws and finished saves are handed on while
+// earlier ones are written (run under TSan).
+TEST_F(SamplerTakeTest, SavesRunWhileTheNextTakeRecordsAndTheDisplayDraws)
+{
+    Post(MT::e_samplerSetAutoMode, {}, {VValue(static_cast<int>(ISamplerEditorDelegate::NoAutoAllocation))});
+    constexpr int kRounds = 4;
+    int64_t now = kDefaultNow;
+    for (int round = 0; round < kRounds; ++round)
+    {
+        m_page->StartTake(0);
+        FeedFrames(22050, 1.2f); // above full scale: the job rescales its copy
+        m_page->StopTake(static_cast<unsigned>(m_page->GetTakes().size() - 1), m_page->GetFramesRecorded());
+        m_page->StartTake(0);
+        for (int b = 0; b < 400; ++b)
+        {
+            FeedFrames(64, 0.25f);
+            if (b % 40 == 39)
+            {
+                SetNow(++now);
+                EditorTick();
+                ASSERT_TRUE(DrawOnGround(*m_display, 1.0f, "PanelDark"));
+            }
+        }
+    }
+    ASSERT_TRUE(Saved());
+    size_t files = 0;
+    for (const auto& entry : fs::directory_iterator(CaptureFolder()))
+        files += entry.path().extension() == ".wav" ? 1 : 0;
+    EXPECT_EQ(files, static_cast<size_t>(kRounds));
+    for (int round = 0; round < kRounds; ++round)
+    {
+        EXPECT_NEAR(m_page->GetTakes()[static_cast<size_t>(2 * round)].buffer->GetPeakSample(), 0.998, 0.0005)
+            << "the completion scaled the take";
+        EXPECT_FLOAT_EQ(m_page->GetTakes()[static_cast<size_t>(2 * round + 1)].buffer->ChanDataAsFloat32s(0)[0], 0.25f)
+            << "the take recorded meanwhile is its own";
+    }
+    EXPECT_TRUE(m_dialogs.Calls(VCtrl::ScriptedDialogs::Kind::Alert).empty());
+}
+
+// --- bulk export and assign ---------------------------------------------------------
+
+class SamplerBulkTest : public SamplerTakeTest
+{
+protected:
+    void SetUp() override
+    {
+        SamplerTakeTest::SetUp();
+        if (HasFatalFailure()) return;
+        Post(MT::e_samplerSetAutoMode, {}, {VValue(static_cast<int>(ISamplerEditorDelegate::NoAutoAllocation))});
+    }
+    // Takes told apart by their level: 640 frames recorded into a buffer of
+    // 10000, never stopped (no save of their own).
+    void Record(std::initializer_list<float> levels)
+    {
+        for (float level : levels)
+        {
+            m_page->StartTake(0);
+            FeedFrames(640, level);
+        }
+    }
+    // The takes menu's item, chosen where it is drawn.
+    void Bulk(const char* item)
+    {
+        Drive().ClickOn(*m_page->GetControl("TakesButton"));
+        ChooseByText(item);
+        Settle();
+    }
+    std::string Folder(const char* name) const
+    {
+        const fs::path folder = fs::path(Paths::GetUserLocalDocumentsPath().StdString()) / name;
+        fs::create_directories(folder);
+        return folder.string();
+    }
+    static std::vector<std::string> Files(const std::string& folder)
+    {
+        std::vector<std::string> names;
+        std::error_code none;
+        for (const auto& entry : fs::directory_iterator(folder, none)) names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    static std::vector<std::string> Takes(int first, int last)
+    {
+        std::vector<std::string> names;
+        for (int n = first; n <= last; ++n) names.push_back("Take " + std::to_string(n) + ".wav");
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    bool Holds(int pad, int layer) const
+    {
+        VObjectRef<Layer> found = m_torva->GetLayer(0, pad, layer);
+        return found && found->IsWaveformValid();
+    }
+    std::vector<VCtrl::ScriptedDialogs::Call> Questions() const
+    {
+        return m_dialogs.Calls(VCtrl::ScriptedDialogs::Kind::Question);
+    }
+    std::vector<VCtrl::ScriptedDialogs::Call> Folders() const
+    {
+        return m_dialogs.Calls(VCtrl::ScriptedDialogs::Kind::ChooseDirectory);
+    }
+};
+
+TEST_F(SamplerBulkTest, TooFewFreePadsAskFirstAndNoOrACancelledFolderChangeNothing)
+{
+    Record({0.1f, 0.2f, 0.3f});
+    // One usable pad, 5: every other one is locked.
+    for (int32_t p = 0; p < Page::kPads; ++p)
+        if (p != 5)
+        {
+            ASSERT_TRUE(m_port->PostMessageToSynth(MT::e_lockPad, {0, p}, {VValue(true)}));
+        }
+    Settle();
+    const std::string folder = Folder("Exports");
+    const int undos = UndoCount();
+
+    m_dialogs.QueueAnswer(VCtrl::FileDialog::kNo);
+    Bulk("Send all takes to free pads");
+    ASSERT_EQ(Questions().size(), 1u);
+    EXPECT_EQ(Questions()[0].text, SString::WithFormat<512>(Page::kTooFewPadsText, 1).StdString());
+    EXPECT_TRUE(Folders().empty()) << "No ends it before the folder";
+
+    m_dialogs.ClearCalls();
+    m_dialogs.QueueAnswer(VCtrl::FileDialog::kYes);
+    Bulk("Send all takes to free pads");
+    ASSERT_EQ(Folders().size(), 1u) << "an empty queue cancels the folder";
+    EXPECT_EQ(Folders()[0].title, Page::kExportFolderTitle);
+    EXPECT_EQ(Folders()[0].text, Page::kExportFolderMessage);
+    EXPECT_TRUE(Files(folder).empty());
+    EXPECT_EQ(UndoCount(), undos);
+    EXPECT_FALSE(Holds(5, 0));
+
+    // Yes and a folder: every take exported, the first on pad 5's layer 0,
+    // one undo entry that takes it back.
+    m_dialogs.ClearCalls();
+    m_dialogs.QueueAnswer(VCtrl::FileDialog::kYes);
+    m_dialogs.QueuePath(folder);
+    Bulk("Send all takes to free pads");
+    EXPECT_EQ(Files(folder), Takes(1, 3));
+    EXPECT_NEAR(TestTools::SoxPeak(folder + "/Take 2.wav"), 0.2, 0.001);
+    EXPECT_EQ(TestTools::SoxFrames(folder + "/Take 3.wav"), 640) << "cropped to the region";
+    EXPECT_TRUE(Holds(5, 0));
+    EXPECT_FALSE(Holds(5, 1));
+    EXPECT_EQ(UndoCount(), undos + 1);
+    EXPECT_EQ(UndoTop(), Page::kBulkUndoText);
+    EXPECT_EQ(Options::ReadString(SString(OK::kOptionKeySamplerRecordPath), SString()).StdString(), folder);
+    EXPECT_TRUE(m_dialogs.Calls(VCtrl::ScriptedDialogs::Kind::Alert).empty());
+    Undo();
+    EXPECT_FALSE(Holds(5, 0)) << "the engine as it was";
+
+    // Names already there are not overwritten.
+    m_dialogs.ClearCalls();
+    m_dialogs.QueuePath(folder);
+    Bulk("Save all takes...");
+    EXPECT_TRUE(Questions().empty());
+    EXPECT_EQ(Files(folder).size(), 6u);
+    EXPECT_TRUE(fs::exists(folder + "/Take 1 (2).wav"));
+    EXPECT_EQ(UndoCount(), undos) << "saving alone records no undo (the one above was undone)";
+}
+
+TEST_F(SamplerBulkTest, LayerOperationsFillFreeLayersAndTheRestIsOnlyExported)
+{
+    Record({0.1f, 0.2f, 0.3f});
+    const int undos = UndoCount();
+    // Enough room on the current pad (0): no question.
+    m_dialogs.QueuePath(Folder("A"));
+    Bulk("Send all takes to free layers on current pad");
+    EXPECT_TRUE(Questions().empty());
+    EXPECT_EQ(Files(Folder("A")), Takes(1, 3));
+    for (int l = 0; l < 8; ++l) EXPECT_EQ(Holds(0, l), l < 3) << l;
+
+    // Pad 0 is in use and pad 1 locked: the free pads start at 2.
+    ASSERT_TRUE(m_port->PostMessageToSynth(MT::e_lockPad, {0, 1}, {VValue(true)}));
+    Settle();
+    m_dialogs.ClearCalls();
+    m_dialogs.QueuePath(Folder("B"));
+    Bulk("Send all takes to free layers on free pads");
+    EXPECT_TRUE(Questions().empty());
+    for (int l = 0; l < 8; ++l) EXPECT_EQ(Holds(2, l), l < 3) << l;
+    EXPECT_FALSE(Holds(1, 0));
+    EXPECT_EQ(UndoCount(), undos + 2);
+
+    // Ten takes and five free layers on the current pad: asked with 5; the
+    // first five fill layers 3 to 7, the other five are only exported.
+    Record({0.4f, 0.5f, 0.6f, 0.7f, 0.8f, 0.9f, 0.95f});
+    m_dialogs.ClearCalls();
+    m_dialogs.QueueAnswer(VCtrl::FileDialog::kYes);
+    m_dialogs.QueuePath(Folder("C"));
+    Bulk("Send all takes to free layers on current pad");
+    ASSERT_EQ(Questions().size(), 1u);
+    EXPECT_EQ(Questions()[0].text, SString::WithFormat<512>(Page::kTooFewLayersText, 5).StdString());
+    EXPECT_EQ(Files(Folder("C")), Takes(1, 10));
+    for (int l = 0; l < 8; ++l) EXPECT_TRUE(Holds(0, l)) << l;
+    EXPECT_FALSE(Holds(3, 0));
+
+    // A failed reload: its alert, the operation ends, what was assigned stays
+    // and the one entry still takes it back.
+    int loads = 0;
+    m_page->SetExportLoader([&](const SString& path) {
+        return ++loads == 1 ? m_torva->GetAudioFileManager()->LoadSample(path) : VObjectRef<AudioFile>();
+    });
+    m_dialogs.ClearCalls();
+    m_dialogs.QueuePath(Folder("D"));
+    Bulk("Send all takes to free layers on free pads");
+    const auto alerts = m_dialogs.Calls(VCtrl::ScriptedDialogs::Kind::Alert);
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].text, Page::kExportReloadFailedText);
+    EXPECT_EQ(Files(Folder("D")), Takes(1, 2));
+    EXPECT_TRUE(Holds(3, 0));
+    EXPECT_FALSE(Holds(3, 1));
+    EXPECT_EQ(UndoTop(), Page::kBulkUndoText);
+    Undo();
+    EXPECT_FALSE(Holds(3, 0));
+    EXPECT_TRUE(Holds(2, 0)) << "the earlier operations stay";
+    m_page->SetExportLoader({});
+
+    // Saving with auto-crop off writes the whole buffer.
+    Options::WriteBoolean(SString(OK::kOptionKeySamplerLastAutoCrop), false);
+    m_dialogs.ClearCalls();
+    m_dialogs.QueuePath(Folder("E"));
+    Bulk("Save all takes...");
+    EXPECT_EQ(Files(Folder("E")), Takes(1, 10));
+    EXPECT_EQ(TestTools::SoxFrames(Folder("E") + "/Take 1.wav"), static_cast<long>(Page::kGrowthFrames));
+    Options::WriteBoolean(SString(OK::kOptionKeySamplerLastAutoCrop), true);
 }
 
 } // namespace

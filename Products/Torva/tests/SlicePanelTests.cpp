@@ -7,6 +7,7 @@
 #include "SliceEditorTestSupport.h"
 
 #include "AllocationManager.h"
+#include "ColourContrast.h"
 #include "CtrlButton.h"
 #include "CtrlButtonGroup.h"
 #include "CtrlSlider.h"
@@ -632,6 +633,49 @@ TEST_F(SlicerPage, TheSlicedDrumLoopWithItsPatternAndControlsAtScalesOneAndTwoGo
         EXPECT_TRUE(VCtrl::TestSupport::MatchesGolden(*offscreen.GetImage(), TORVA_GOLDEN_DIR, name)) << name;
     }
     Root().SetScalingFactor(1.0f);
+}
+
+// The divisions stepper of chop mode: its number reads at 4.5:1 or better on
+// its field at rest, disabled while the controls are, and enabled again.
+TEST_F(SlicerPage, TheChopDivisionsReadOnTheirFieldInEveryState)
+{
+    LoadLoop(Loop());
+    Hub().SetSliceMode(ISliceAnalyzerController::ESliceMode(1));
+    Page().DoUpdateControlsBasedOnSlicingMode();
+    auto* chops = Control<VCtrl::CtrlValueStepper>("ChopDivisionBox");
+    ASSERT_NE(chops, nullptr);
+    ASSERT_TRUE(chops->IsVisible());
+    chops->SetValue(17);
+    const auto contrast = [&] {
+        VCtrl::OffscreenGraphicsContext offscreen;
+        EXPECT_TRUE(offscreen.StartDrawing(static_cast<unsigned>(Page().Width()),
+                                           static_cast<unsigned>(Page().Height()), 1.0f, 0, 0));
+        VCtrl::GraphicsContext& g = *offscreen.GetGraphicsContext();
+        g.SetAbsoluteUpdateRect({0, 0, Page().Width(), Page().Height()});
+        g.SetLocalUpdateRect({0, 0, Page().Width(), Page().Height()});
+        Page().Draw(g);
+        EXPECT_TRUE(offscreen.StopDrawing());
+        const VObjectRef<VCtrl::VImage> image = offscreen.GetImage();
+        const auto pixel = [&](int x, int y) {
+            const uint32_t p = image->GetPixel(static_cast<unsigned>(x), static_cast<unsigned>(y));
+            return VCtrl::SColour(static_cast<int>((p >> 16) & 0xFF), static_cast<int>((p >> 8) & 0xFF),
+                                  static_cast<int>(p & 0xFF), 255);
+        };
+        // The box: the stepper's left four fifths; its fill left of the number.
+        const VCtrl::TRect<int> r = chops->GetRect();
+        const VCtrl::SColour fill = pixel(r.x + 4, r.y + r.height / 2);
+        double best = 1.0;
+        for (int y = r.y + 3; y < r.y + r.height - 3; ++y)
+            for (int x = r.x + 3; x < r.x + r.width * 4 / 5 - 3; ++x)
+                best = std::max(best, VCtrl::TestSupport::Contrast(fill, pixel(x, y)));
+        return best;
+    };
+    EXPECT_GE(contrast(), VCtrl::TestSupport::kLegibleContrast) << "at rest";
+    Page().DoEnableControls(false);
+    ASSERT_FALSE(chops->IsEnabled());
+    EXPECT_GE(contrast(), VCtrl::TestSupport::kLegibleContrast) << "disabled";
+    Page().DoEnableControls(true);
+    EXPECT_GE(contrast(), VCtrl::TestSupport::kLegibleContrast) << "enabled again";
 }
 
 // The page's classes are the instrument's: the lint reads them from its table.

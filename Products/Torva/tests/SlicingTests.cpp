@@ -331,11 +331,75 @@ TEST_F(PatternExtraction, GridTiesShiftsAndTheLastStepMirror)
     const Result two = Extract({0.0, 15.8}, 2.0f);
     EXPECT_EQ(two.pattern->GetNumberOfSteps(), 16u);
     EXPECT_NEAR(ShiftAt(two, 1, 15), 0.6f, 1e-3f);
+    // So does one in the last half step of a one-bar loop, by the loop's end;
+    // one just after the last step's point stays on it.
+    const Result one = Extract({0.0, 15.2, 15.8});
+    EXPECT_EQ(one.pattern->GetNumberOfSteps(), 16u);
+    EXPECT_NEAR(ShiftAt(one, 1, 15), 0.6f, 1e-3f);
+    EXPECT_NEAR(ShiftAt(one, 2, 15), 0.6f, 1e-3f);
 
     // Beats only: a 3-beat loop has a 12-step unit.
     EXPECT_EQ(Extract({0.0, 10.0}, 0.0f, 3.0f).pattern->GetNumberOfSteps(), 12u);
     // A slice only on step 0: one step.
     EXPECT_EQ(Extract({0.0}).pattern->GetNumberOfSteps(), 1u);
+}
+
+// Equal chops of one and two bars, more and fewer than a bank of pads: every
+// chop of the first 64 (of 512 with layers) has its pad and one step, in
+// order, the last sixteenth of the loop included.
+TEST_F(PatternExtraction, EveryChopOfALoopGetsItsPadAndStep)
+{
+    const struct
+    {
+        float divisions;
+        float bars;
+        bool multipleLayers;
+    } rows[] = {{2, 1, false},  {3, 1, false},  {15, 1, false}, {16, 1, false}, {17, 1, false},
+                {24, 1, false}, {31, 1, false}, {33, 1, false}, {64, 1, false}, {65, 1, false},
+                {128, 1, false}, {17, 2, false}, {40, 2, false}, {100, 1, true}, {128, 1, true}};
+    constexpr unsigned kLength = 96000;
+    auto file = FileOf(1, kLength, [](unsigned, unsigned) { return 0.0f; });
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(std::to_string(int(row.divisions)) + " chops, bars " + std::to_string(int(row.bars)) +
+                     (row.multipleLayers ? ", layers" : ""));
+        SliceAnalysis analysis;
+        analysis.GetMetaData().m_bars = row.bars;
+        SliceAnalyzer::ChopAudioFile(*file, analysis, row.divisions);
+        const unsigned chops = analysis.GetNumberOfSlices();
+        ASSERT_EQ(chops, static_cast<unsigned>(row.divisions));
+        auto pattern = VFoundation::MakeRef<StepPattern>();
+        SPadLayout layout;
+        SliceAnalyzer::ExtractPatternFromAnalysis(*m_torva, *file, analysis, pattern, false, row.multipleLayers,
+                                                  layout);
+        const unsigned placed = row.multipleLayers ? chops : std::min(chops, 64u);
+        const unsigned steps = 16 * static_cast<unsigned>(row.bars);
+        EXPECT_EQ(pattern->GetNumberOfSteps(), steps);
+        std::vector<int> onSteps(placed, 0);
+        for (unsigned i = 0; i < placed; ++i)
+        {
+            const unsigned pad = i % 64, layer = i / 64;
+            ASSERT_EQ(layout.slices[pad][layer], static_cast<int32_t>(i)) << "chop " << i;
+            const Track* track = pattern->GetTrackPtr(pad);
+            ASSERT_NE(track, nullptr) << "chop " << i;
+            // The chop's step: its start in steps, the end's last half mirrored.
+            const double at = static_cast<double>(analysis.GetSlice(i)->m_start) / kLength * steps;
+            int expected = static_cast<int>(std::floor(at + 0.5));
+            if (at - std::floor(at) == 0.5) expected = static_cast<int>(std::floor(at));
+            if (expected >= static_cast<int>(steps)) expected = static_cast<int>(steps) - 1;
+            EXPECT_TRUE(track->GetStep(expected)->IsStepOn()) << "chop " << i << " at step " << at;
+        }
+        for (unsigned pad = 0; pad < 64; ++pad)
+        {
+            int on = 0;
+            if (const Track* track = pattern->GetTrackPtr(pad))
+                for (unsigned step = 0; step < steps; ++step) on += track->GetStep(static_cast<int>(step))->IsStepOn();
+            const unsigned expected = row.multipleLayers ? (pad < chops ? 1u : 0u) + (pad + 64 < chops ? 1u : 0u)
+                                                         : (pad < placed ? 1u : 0u);
+            EXPECT_EQ(on, static_cast<int>(expected)) << "steps on pad " << pad;
+        }
+        for (unsigned pad = placed; pad < 64; ++pad) EXPECT_EQ(layout.slices[pad][0], -1) << "pad " << pad;
+    }
 }
 
 TEST_F(PatternExtraction, QuantiseLocksAndLayers)

@@ -499,7 +499,8 @@ print(' '.join('%04X' % c for c in sorted(font.getBestCmap())))
     {
         const auto glyph = DrawGlyph(Utf8(code).c_str(), "Vendrasil-Torva2-Browser");
         ASSERT_TRUE(glyph);
-        EXPECT_GT(InkedPixels(*glyph), 60) << std::hex << code;
+        // The family draws at 0.625 of the em, so that it sits inside a row.
+        EXPECT_GT(InkedPixels(*glyph), 20) << std::hex << code;
         int differing = 0;
         for (unsigned y = 0; y < 48; ++y)
             for (unsigned x = 0; x < 48; ++x)

@@ -600,6 +600,61 @@ TEST_F(VoiceRender, TheEditorReadsCountsAndPositionsWhileTheVoicesPlay)
     EXPECT_EQ(buffer, reinterpret_cast<void*>(1)) << "out of range leaves the buffer";
 }
 
+// A note that sounds through the whole render shows the editor its voice's
+// position after every block, further on each time, in the file it reads;
+// as the preview voice's does.
+TEST_F(VoiceRender, AHeldNoteShowsItsPositionAfterEveryBlock)
+{
+    constexpr int kBlocks = 40;
+    struct Positions final : TorvaRender::BlockGuard
+    {
+        VoiceManager* voices = nullptr;
+        std::vector<double> shown;
+        std::vector<void*> buffers;
+        std::vector<int> playing;
+        void BlockStarts() noexcept override {}
+        void BlockEnded() noexcept override
+        {
+            void* buffer = nullptr;
+            shown.push_back(voices->GetCurrentEngineAndPadVoicePlaybackPosition(0, 0, buffer));
+            buffers.push_back(buffer);
+            playing.push_back(voices->GetNumberOfVoicesPlayingLayer(0, 0, 0));
+        }
+    };
+    struct Case
+    {
+        int block;
+        Layer::LayerPlaybackMode mode;
+        bool passThrough;
+    };
+    for (const Case c : {Case{512, Layer::OneShot, true}, Case{512, Layer::Gated, true}, Case{512, Layer::OneShot, false},
+                         Case{64, Layer::OneShot, true}, Case{4096, Layer::Gated, true}})
+    {
+        SCOPED_TRACE(::testing::Message() << "block " << c.block << " mode " << c.mode << " pass-through "
+                                          << c.passThrough);
+        Open(int64_t{kBlocks} * c.block, c.block);
+        Voices().SetPassThrough(c.passThrough);
+        const VObjectRef<AudioFile> file = Wav(2 * kBlocks * c.block, 0.25f);
+        AddLayer(0, 0, 0, file).SetLayerPlaybackMode(c.mode);
+        Positions positions;
+        positions.voices = &Voices();
+        positions.shown.reserve(kBlocks + 1);
+        positions.buffers.reserve(kBlocks + 1);
+        positions.playing.reserve(kBlocks + 1);
+        m_loop->SetBlockGuard(&positions);
+        Render({Note(3, 0)}, false);
+        m_loop->SetBlockGuard(nullptr);
+        ASSERT_EQ(positions.shown.size(), static_cast<size_t>(kBlocks));
+        for (size_t b = 0; b < positions.shown.size(); ++b)
+        {
+            SCOPED_TRACE(::testing::Message() << "block " << b);
+            EXPECT_EQ(positions.playing[b], 1);
+            EXPECT_EQ(positions.buffers[b], file->GetAudioBuffer().get());
+            EXPECT_GT(positions.shown[b], b == 0 ? 0.0 : positions.shown[b - 1]);
+        }
+    }
+}
+
 // Meters are measured only where they are kept: every engine, the pads of
 // the current engine and the layers of its current pad (a hit pad becomes
 // the current one). Read after every block, as the editor's timers do: the

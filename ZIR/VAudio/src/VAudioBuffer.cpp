@@ -153,6 +153,7 @@ unsigned VAudioBuffer::GetBytesPerSample() const
 bool VAudioBuffer::Init(eAudioFormat newFormat, unsigned channels, unsigned frames, float rate, unsigned depth,
                         bool newInterleaved, unsigned padding, bool zero)
 {
+    Compact();
     paddingFrames = padding;
     if (!data)
         return false;
@@ -188,8 +189,9 @@ bool VAudioBuffer::Init(eAudioFormat newFormat, unsigned channels, unsigned fram
 
 bool VAudioBuffer::AllocMemory(unsigned channels, unsigned frames)
 {
-    if (channels == channelCount && frames == frameCount)
+    if (channels == channelCount && frames == frameCount && !m_strideFrames)
         return true;
+    m_strideFrames = 0;
     if (!data)
     {
         frameCount = 0;
@@ -218,6 +220,7 @@ bool VAudioBuffer::AllocMemory(unsigned channels, unsigned frames)
 
 void VAudioBuffer::FreeMem()
 {
+    m_strideFrames = 0;
     if (data)
         data->SetLength(0, false);
     frameCount = 0;
@@ -226,6 +229,7 @@ void VAudioBuffer::FreeMem()
 
 VObjectRef<VObject> VAudioBuffer::Copy() const
 {
+    Compact();
     VObjectRef<VAudioBuffer> copy = MakeRef<VAudioBuffer>(0u, 0u);
     copy->Init(format, channelCount, frameCount, sampleRate, bitDepth, interleaved, 0, true);
     *copy->data = *data;
@@ -236,6 +240,8 @@ VAudioBuffer& VAudioBuffer::operator=(const VAudioBuffer& other)
 {
     if (this == &other)
         return *this;
+    Compact();
+    other.Compact();
     if (other.GetLengthInSampleFrames() != GetLengthInSampleFrames() ||
         other.GetChannelCount() != GetChannelCount())
     {
@@ -286,7 +292,7 @@ unsigned VAudioBuffer::GetFrameSizeInBytes() const
 
 uint64_t VAudioBuffer::ChannelByteOffset(unsigned channel) const
 {
-    const uint64_t frames = GetLengthInSampleFrames();
+    const uint64_t frames = ChannelStride();
     const uint64_t sampleIndex = interleaved ? uint64_t(paddingFrames) * GetChannelCount() + channel
                                              : channel * (frames + 2ull * paddingFrames) + paddingFrames;
     return sampleIndex * GetBytesPerSample();
@@ -521,9 +527,69 @@ void VAudioBuffer::GetNormalizedSampleMinMaxOverRange(int channel, int start, in
 
 // ---- editing -----------------------------------------------------------------
 
+void VAudioBuffer::Compact() const
+{
+    if (!m_strideFrames || !data)
+    {
+        m_strideFrames = 0;
+        return;
+    }
+    const uint64_t bps = GetBytesPerSample();
+    const uint64_t run = uint64_t(frameCount) * bps;
+    VObjectRef<VData> block = MakeRef<VData>(run * GetChannelCount());
+    for (unsigned c = 0; c < GetChannelCount() && run; ++c)
+        std::memcpy(block->Bytes() + c * run, data->Bytes() + c * uint64_t(m_strideFrames) * bps, run);
+    data = block;
+    m_strideFrames = 0;
+}
+
 bool VAudioBuffer::SetLengthInSampleFrames(unsigned frames, bool keep)
 {
     const uint64_t size = uint64_t(frames) * GetFrameSizeInBytes();
+    if (keep && !interleaved && paddingFrames == 0 && GetChannelCount() > 0 && GetBytesPerSample() > 0)
+    {
+        const uint64_t bps = GetBytesPerSample();
+        const unsigned stride = ChannelStride();
+        const unsigned oldFrames = frameCount;
+        if (frames > stride)
+        {
+            // Room for half as much again: n growths copy the take about
+            // log(n) times, not n times.
+            const uint64_t wanted = std::max<uint64_t>(frames, uint64_t(stride) + stride / 2);
+            const unsigned capacity = static_cast<unsigned>(std::min<uint64_t>(wanted, UINT32_MAX));
+            // Not cleared: only the old frames are copied, and frames reached
+            // later inside the room are cleared as they come into use.
+            VObjectRef<VData> block = MakeRef<VData>();
+            try
+            {
+                block->SetLength(uint64_t(capacity) * GetChannelCount() * bps, false);
+            }
+            catch (...)
+            {
+                return false;
+            }
+            const uint64_t run = uint64_t(oldFrames) * bps;
+            for (unsigned c = 0; c < GetChannelCount() && run; ++c)
+            {
+                const uint64_t from = uint64_t(c) * stride * bps;
+                if (from + run <= data->Length())
+                    std::memcpy(block->Bytes() + uint64_t(c) * capacity * bps, data->Bytes() + from, run);
+            }
+            data = block;
+            m_strideFrames = capacity;
+        }
+        else if (!m_strideFrames)
+            m_strideFrames = stride;
+        // New frames are silence, also those shrunk away earlier.
+        for (unsigned c = 0; c < GetChannelCount() && frames > oldFrames; ++c)
+            std::memset(data->Bytes() + (uint64_t(c) * m_strideFrames + oldFrames) * bps, 0,
+                        uint64_t(frames - oldFrames) * bps);
+        frameCount = frames;
+        if (m_strideFrames == frameCount)
+            m_strideFrames = 0;
+        return true;
+    }
+    Compact();
     if (keep && !interleaved)
     {
         VObjectRef<VData> block = MakeRef<VData>(size);
@@ -553,6 +619,7 @@ bool VAudioBuffer::SetNumChannels(unsigned channels)
 
 bool VAudioBuffer::CropSampleFramesToRange(const VRange& range)
 {
+    Compact();
     const int64_t frames = GetLengthInSampleFrames();
     if (range.location < 0 || range.length <= 0 || int64_t(range.location) + range.length > frames)
         return false;
@@ -648,6 +715,7 @@ bool VAudioBuffer::FadeOutSampleFramesSCurve(const VRange& range)
 
 void VAudioBuffer::SetInterleavedWithDestData(bool interleave, VData& destination)
 {
+    Compact();
     const Kind kind = KindOf(GetFormat(), GetBitDepth());
     if (kind == Kind::None)
         throw VException(0, this, "Operation not supported for this AudioBufferFormat", -1);
@@ -676,6 +744,7 @@ void VAudioBuffer::SetInterleaved(bool interleave)
 {
     if (GetFormat() != kAudioFormatFloat || interleaved == interleave)
         return;
+    Compact();
     // Every sample byte of the new block is written once; only what lies
     // beyond the samples is cleared.
     VObjectRef<VData> block = MakeRef<VData>();

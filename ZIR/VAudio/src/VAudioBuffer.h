@@ -64,9 +64,18 @@ public:
     bool IsInterleaved() const { return interleaved; }
     unsigned GetPaddingFrames() const { return paddingFrames; }
     unsigned GetBytesPerSample() const;
-    VData* GetData() const { return data.get(); }
+    // The block in its plain layout (channel runs of exactly the frame count).
+    VData* GetData() const
+    {
+        Compact();
+        return data.get();
+    }
     // Hands the block over; the description is left to the caller.
-    void SetData(VObjectRef<VData> block) { data = block ? block : VObjectRef<VData>(new VData()); }
+    void SetData(VObjectRef<VData> block)
+    {
+        data = block ? block : VObjectRef<VData>(new VData());
+        m_strideFrames = 0;
+    }
 
     void SetNormalizedSample(int channel, int frame, double value);
     double GetNormalizedSample(int channel, int frame) const;
@@ -74,6 +83,10 @@ public:
     float GetPeakSample() const;
     void GetNormalizedSampleMinMaxOverRange(int channel, int start, int count, double& minimum, double& maximum) const;
 
+    // keep on a planar buffer without padding reserves room geometrically:
+    // the channel runs are spaced by a capacity, so a growing take is not
+    // copied whole at every growth. Every raw view of the block (GetData,
+    // copies, crops, layout changes) first packs it back.
     bool SetLengthInSampleFrames(unsigned frames, bool keep);
     // A new channel count over the same memory (grown when too small, never
     // shrunk); format, length, rate, depth, layout and padding are kept and
@@ -95,6 +108,10 @@ private:
     // Byte offset of a channel's first audio sample.
     uint64_t ChannelByteOffset(unsigned channel) const;
     uint8_t* ChannelBytes(unsigned channel) const;
+    // Frames from one channel's run to the next's (planar layout).
+    unsigned ChannelStride() const { return m_strideFrames ? m_strideFrames : frameCount; }
+    // Back to runs of exactly the frame count, in a block of exactly that size.
+    void Compact() const;
 
     eAudioFormat format = kAudioFormatFloat;
     unsigned bitDepth = 32;
@@ -103,7 +120,10 @@ private:
     unsigned paddingFrames = 0;
     float sampleRate = 44100.0f;
     bool interleaved = false;
-    VObjectRef<VData> data;
+    mutable VObjectRef<VData> data;
+    // The spacing of the channel runs while growth has reserved room; 0 when
+    // the runs lie back to back.
+    mutable unsigned m_strideFrames = 0;
 };
 
 using eAudioFormat = VAudioBuffer::eAudioFormat;

@@ -66,6 +66,15 @@ uint32_t ReadFourCC(IAIFile& file)
     return (uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | b[3];
 }
 
+constexpr uint16_t kTagPCM = 1;
+constexpr uint16_t kTagFloat = 3;
+constexpr uint16_t kTagExtensible = 0xFFFE;
+
+// An extensible header's sub-format is a GUID whose first two bytes are the
+// plain format tag and whose other fourteen are these.
+constexpr uint8_t kSubFormatTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                        0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+
 bool ValidDepth(uint16_t tag, uint16_t bits)
 {
     if (tag == 1)
@@ -633,7 +642,12 @@ bool VRiffWav::ReadFormatChunk(IAIFile& f, uint32_t size, bool formatOnly)
     format->blockAlign = ReadU16(f);
     format->bitsPerSample = ReadU16(f);
     format->extraSize = f.ChunkRemaining() >= 2 ? ReadU16(f) : 0;
-    if (format->formatTag != 1 && format->formatTag != 3)
+    if (format->formatTag == kTagExtensible && !ReadExtensibleFormat(f))
+    {
+        status = 6;
+        return false;
+    }
+    if (format->formatTag != kTagPCM && format->formatTag != kTagFloat)
     {
         VLog::Trace("RiffWav: fmt chunk format tag 0x%04x is not PCM or IEEE float\n", format->formatTag);
         status = 6;
@@ -658,6 +672,36 @@ bool VRiffWav::ReadFormatChunk(IAIFile& f, uint32_t size, bool formatOnly)
     }
     if (formatOnly)
         audioBuffer.reset();
+    return true;
+}
+
+bool VRiffWav::ReadExtensibleFormat(IAIFile& f)
+{
+    if (format->extraSize < 22 || f.ChunkRemaining() < 22)
+    {
+        VLog::Trace("RiffWav: extensible fmt chunk too short (extra size %d)\n", static_cast<int>(format->extraSize));
+        return false;
+    }
+    const uint16_t validBits = ReadU16(f);
+    ReadU32(f); // the speaker positions: the channels are read in file order
+    uint8_t guid[16] = {};
+    f.Read(guid, sizeof guid);
+    const uint16_t subTag = static_cast<uint16_t>(guid[0] | (guid[1] << 8));
+    if ((subTag != kTagPCM && subTag != kTagFloat) ||
+        std::memcmp(guid + 2, kSubFormatTail, sizeof kSubFormatTail) != 0)
+    {
+        VLog::Trace("RiffWav: extensible fmt sub-format %02x%02x%02x%02x-... is not PCM or IEEE float\n", guid[3],
+                    guid[2], guid[1], guid[0]);
+        return false;
+    }
+    // Fewer valid bits sit in the high bits of the container and read as it.
+    if (validBits == 0 || validBits > format->bitsPerSample)
+    {
+        VLog::Trace("RiffWav: extensible fmt valid bits %d do not fit the %d-bit samples\n", validBits,
+                    format->bitsPerSample);
+        return false;
+    }
+    format->formatTag = subTag;
     return true;
 }
 

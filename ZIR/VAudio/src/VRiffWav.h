@@ -226,6 +226,10 @@ private:
     void FinishWrite() const;
     bool WalkChunks(VFoundation::IAIFile& file, bool formatOnly, bool& walking);
     bool ReadFormatChunk(VFoundation::IAIFile& file, uint32_t size, bool formatOnly);
+    // The extension of an extensible fmt chunk, after its extra size: false
+    // for a sub-format other than PCM or IEEE float or valid bits that do
+    // not fit; otherwise the format record takes the sub-format's tag.
+    bool ReadExtensibleFormat(VFoundation::IAIFile& file);
     void ReadDataChunk(VFoundation::IAIFile& file, uint32_t size, bool formatOnly);
     bool ReadCueChunk(VFoundation::IAIFile& file, uint32_t size);
     bool ReadPlaylistChunk(VFoundation::IAIFile& file, uint32_t size);

@@ -256,3 +256,56 @@ TEST(AudioBuffer, SetNumChannelsKeepsLayoutAndMemoryAndClears)
     ASSERT_TRUE(buffer.SetNumChannels(40));
     EXPECT_GE(buffer.GetData()->Length(), uint64_t(40) * 4 * (64 + 4));
 }
+
+TEST(AudioBuffer, GrowingAPlanarBufferKeepsItsSamplesWithoutACopyPerGrowth)
+{
+    // A take's growth: a 64-frame block at a time, room for the block plus
+    // 10000 frames whenever it runs out.
+    VAudioBuffer take;
+    ASSERT_TRUE(take.Init(VAudioBuffer::kAudioFormatFloat, 2, 10000, 48000, 32, false, 0, true));
+    unsigned recorded = 0;
+    int growths = 0;
+    int moves = 0;
+    const float* block = take.ChanDataAsFloat32s(0);
+    for (int b = 0; b < 48000 * 60 / 64; ++b)
+    {
+        if (recorded + 64 > take.GetLengthInSampleFrames())
+        {
+            ASSERT_TRUE(take.SetLengthInSampleFrames(recorded + 64 + 10000, true));
+            ++growths;
+            if (take.ChanDataAsFloat32s(0) != block) ++moves;
+            block = take.ChanDataAsFloat32s(0);
+        }
+        for (unsigned c = 0; c < 2; ++c)
+            for (unsigned f = 0; f < 64; ++f)
+                take.MutableChanDataAsFloat32s(c)[recorded + f] = static_cast<float>(c + 1) * ((recorded + f) % 1000);
+        recorded += 64;
+    }
+    EXPECT_GT(growths, 250);
+    EXPECT_LT(moves, 20) << "the samples moved at " << moves << " of " << growths << " growths";
+    // Trimmed to the take and read raw: back to back, every sample kept.
+    ASSERT_TRUE(take.SetLengthInSampleFrames(recorded, true));
+    EXPECT_EQ(take.GetData()->Length(), uint64_t(recorded) * 2 * 4);
+    const float* raw = reinterpret_cast<const float*>(take.GetData()->Bytes());
+    for (unsigned f = 0; f < recorded; f += 997)
+    {
+        ASSERT_EQ(raw[f], static_cast<float>(f % 1000)) << f;
+        ASSERT_EQ(raw[recorded + f], 2.0f * (f % 1000)) << f;
+    }
+    // Frames trimmed away come back as silence; copies, crops and layout
+    // changes see the samples where they belong.
+    ASSERT_TRUE(take.SetLengthInSampleFrames(1000, true));
+    ASSERT_TRUE(take.SetLengthInSampleFrames(1500, true));
+    EXPECT_EQ(take.ChanDataAsFloat32s(1)[999], 2.0f * 999);
+    EXPECT_EQ(take.ChanDataAsFloat32s(1)[1000], 0.0f);
+    VAudioBuffer copy;
+    copy = take;
+    EXPECT_EQ(copy.ChanDataAsFloat32s(1)[999], 2.0f * 999);
+    VObjectRef<VAudioBuffer> cloned = VFoundation::VObjectRefCast<VAudioBuffer>(take.Copy());
+    EXPECT_EQ(cloned->ChanDataAsFloat32s(1)[500], 2.0f * 500);
+    ASSERT_TRUE(take.SetLengthInSampleFrames(1200, true));
+    ASSERT_TRUE(take.CropSampleFramesToRange(VRange(100, 900)));
+    EXPECT_EQ(take.ChanDataAsFloat32s(1)[0], 2.0f * 100);
+    take.SetInterleaved(true);
+    EXPECT_EQ(take.ChanDataAsFloat32s(1)[2 * 5], 2.0f * 105);
+}

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -107,6 +109,21 @@ std::vector<uint8_t> Fmt(uint16_t tag, uint16_t channels, uint32_t rate, uint16_
     return body;
 }
 
+// An extensible fmt body: the plain fields, then the extension with the
+// sub-format's GUID; tail false spoils the GUID after its tag.
+std::vector<uint8_t> ExtensibleFmt(uint16_t subTag, uint16_t channels, uint32_t rate, uint16_t bits,
+                                   uint16_t validBits, uint16_t extraSize = 22, bool tail = true)
+{
+    std::vector<uint8_t> body = Fmt(0xFFFE, channels, rate, bits);
+    Put16(body, extraSize);
+    Put16(body, validBits);
+    Put32(body, 0);
+    Put16(body, subTag);
+    body.insert(body.end(), {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B,
+                             uint8_t(tail ? 0x71 : 0x72)});
+    return body;
+}
+
 std::vector<uint8_t> Riff(const std::vector<uint8_t>& chunks)
 {
     std::vector<uint8_t> v = {'R', 'I', 'F', 'F'};
@@ -202,19 +219,116 @@ TEST_F(WavFile, FilesOfOtherToolsLoadWithTheSameSamples)
     }
 }
 
-TEST_F(WavFile, ExtensibleHeadersAreRefused)
+// The file as it is but for its fmt chunk, given in the extensible form.
+std::vector<uint8_t> WithExtensibleFmt(const std::vector<uint8_t>& file, uint16_t subTag)
 {
-    const std::string path = TempPath("extensible.wav");
-    ASSERT_EQ(TestTools::Run({"/usr/bin/sox", "-n", "-r", "44100", "-c", "2", "-b", "24", path, "synth", "0.01", "sine", "440"}),
-              0);
-    const std::vector<uint8_t> bytes = ReadBytes(path);
-    ASSERT_GT(bytes.size(), 22u);
-    ASSERT_EQ(bytes[20] | (bytes[21] << 8), 0xFFFE);
+    std::vector<uint8_t> chunks;
+    for (size_t at = 12; at + 8 <= file.size();)
+    {
+        const uint32_t size = file[at + 4] | (file[at + 5] << 8) | (file[at + 6] << 16) | (uint32_t(file[at + 7]) << 24);
+        const std::vector<uint8_t> body(file.begin() + long(at + 8), file.begin() + long(std::min<size_t>(at + 8 + size, file.size())));
+        const std::string id(file.begin() + long(at), file.begin() + long(at + 4));
+        if (id == "fmt ")
+        {
+            const uint16_t channels = uint16_t(body[2] | (body[3] << 8));
+            const uint32_t rate = body[4] | (body[5] << 8) | (body[6] << 16) | (uint32_t(body[7]) << 24);
+            const uint16_t bits = uint16_t(body[14] | (body[15] << 8));
+            Chunk(chunks, "fmt ", ExtensibleFmt(subTag, channels, rate, bits, bits));
+        }
+        else
+            Chunk(chunks, id.c_str(), body);
+        at += 8 + ((size + 1) & ~1u);
+    }
+    return Riff(chunks);
+}
+
+TEST_F(WavFile, ExtensibleFilesOfPcmAndFloatLoadWithTheSoxSamplesOnEveryPath)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<std::string> encoding;
+        int bits;
+        int channels;
+        bool isFloat;
+        bool streamed; // the depths the streamed reads convert to floats
+    };
+    // sox writes deep and many-channel PCM as extensible, never floats: the
+    // float file has its header rewritten around sox's samples.
+    const Case cases[] = {
+        {"24-bit stereo", {"-b", "24"}, 24, 2, false, true},
+        {"24-bit mono", {"-b", "24"}, 24, 1, false, true},
+        {"32-bit stereo", {"-b", "32"}, 32, 2, false, false},
+        {"16-bit four channels", {"-b", "16"}, 16, 4, false, true},
+        {"float four channels", {"-e", "floating-point", "-b", "32"}, 32, 4, true, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::string made = TempPath("extensible.wav");
+        const std::string raw = TempPath("extensible.raw");
+        const std::string plain = TempPath("extensible-plain.wav");
+        // A tone of its own on every channel, so a channel out of place shows.
+        std::vector<std::string> make = {"/usr/bin/sox", "-n"};
+        make.insert(make.end(), c.encoding.begin(), c.encoding.end());
+        make.insert(make.end(), {"-r", "48000", "-c", std::to_string(c.channels), made, "synth", "0.1"});
+        for (int channel = 0; channel < c.channels; ++channel)
+            make.insert(make.end(), {"sine", std::to_string(300 + 200 * channel)});
+        ASSERT_EQ(TestTools::Run(make), 0);
+        if (c.isFloat)
+            WriteBytes(made, WithExtensibleFmt(ReadBytes(made), 3));
+        ASSERT_EQ(TestTools::Run({"/usr/bin/sox", made, "-t", "raw", raw}), 0);
+        ASSERT_EQ(TestTools::Run({"/usr/bin/sox", made, "-t", "wavpcm", plain}), 0);
+        const std::vector<uint8_t> bytes = ReadBytes(made);
+        ASSERT_GT(bytes.size(), 22u);
+        ASSERT_EQ(bytes[20] | (bytes[21] << 8), 0xFFFE);
+
+        VRiffWav wav;
+        ASSERT_TRUE(wav.Load(SString(made.c_str()))) << wav.GetStatus();
+        EXPECT_EQ(wav.GetChannelCount(), c.channels);
+        EXPECT_EQ(wav.GetBitDepth(), c.bits);
+        EXPECT_EQ(wav.GetSampleRate(), 48000.0f);
+        EXPECT_EQ(wav.GetLengthInSampleFrames(), 4800u);
+        EXPECT_EQ(wav.GetFormat(), c.isFloat ? VAudioBuffer::kAudioFormatFloat : VAudioBuffer::kAudioFormatInt);
+        EXPECT_EQ(BufferBytes(wav), ReadBytes(raw));
+        if (!c.streamed)
+            continue;
+
+        // The streamed reads and the chunked load give what they give for
+        // sox's plain copy of the file.
+        VSoundIORiffWav io, plainIO;
+        ASSERT_TRUE(io.Open(SString(made.c_str())));
+        ASSERT_TRUE(plainIO.Open(SString(plain.c_str())));
+        EXPECT_EQ(io.GetFormat(), plainIO.GetFormat());
+        const size_t samples = size_t(4800) * c.channels;
+        std::vector<float> got(samples, 9.0f), want(samples, 7.0f);
+        EXPECT_EQ(io.ReadFloat32s(0, 4800, got.data(), nullptr), 4800u);
+        EXPECT_EQ(plainIO.ReadFloat32s(0, 4800, want.data(), nullptr), 4800u);
+        EXPECT_EQ(got, want);
+
+        std::atomic<float> progress{0};
+        std::atomic<bool> abort{false};
+        VSound sound, plainSound;
+        ASSERT_TRUE(sound.LoadFromFileChunked(made.c_str(), VAudioBuffer::kAudioFormatFloat, 32, progress, abort, 0));
+        ASSERT_TRUE(
+            plainSound.LoadFromFileChunked(plain.c_str(), VAudioBuffer::kAudioFormatFloat, 32, progress, abort, 0));
+        const float* a = sound.GetAudioBuffer()->ChanDataAsFloat32s(0);
+        const float* b = plainSound.GetAudioBuffer()->ChanDataAsFloat32s(0);
+        ASSERT_EQ(sound.GetAudioBuffer()->GetLengthInSampleFrames(), 4800u);
+        EXPECT_EQ(std::vector<float>(a, a + samples), std::vector<float>(b, b + samples));
+    }
+
+    // Twenty valid bits in a 24-bit container read as the container.
+    std::vector<uint8_t> chunks;
+    const std::vector<uint8_t> samples = RandomBytes(6 * 40, 20);
+    Chunk(chunks, "fmt ", ExtensibleFmt(1, 2, 44100, 24, 20));
+    Chunk(chunks, "data", samples);
+    const std::string path = TempPath("twenty.wav");
+    WriteBytes(path, Riff(chunks));
     VRiffWav wav;
-    EXPECT_FALSE(wav.Load(SString(path.c_str())));
-    EXPECT_EQ(wav.GetStatus(), 6);
-    VSoundIORiffWav io;
-    EXPECT_FALSE(io.Open(SString(path.c_str())));
+    ASSERT_TRUE(wav.Load(SString(path.c_str()))) << wav.GetStatus();
+    EXPECT_EQ(wav.GetBitDepth(), 24);
+    EXPECT_EQ(BufferBytes(wav), samples);
 }
 
 TEST_F(WavFile, WhatWeWriteOtherToolsReadBack)
@@ -508,7 +622,13 @@ TEST_F(WavFile, BadInputFailsCleanly)
     files.push_back({"12 bits", with(Fmt(1, 1, 44100, 12, 1), pcm)});
     files.push_back({"float 16", with(Fmt(3, 1, 44100, 16), pcm)});
     files.push_back({"wrong align", with(Fmt(1, 2, 44100, 16, 3), pcm)});
-    files.push_back({"extensible tag", with(Fmt(0xFFFE, 2, 44100, 16), pcm)});
+    files.push_back({"extensible tag without its extension", with(Fmt(0xFFFE, 2, 44100, 16), pcm)});
+    files.push_back({"extensible extension too short", with(ExtensibleFmt(1, 2, 44100, 16, 16, 20), pcm)});
+    files.push_back({"extensible ADPCM sub-format", with(ExtensibleFmt(2, 2, 44100, 16, 16), pcm)});
+    files.push_back({"extensible foreign GUID", with(ExtensibleFmt(1, 2, 44100, 16, 16, 22, false), pcm)});
+    files.push_back({"extensible valid bits past the container", with(ExtensibleFmt(1, 2, 44100, 16, 20), pcm)});
+    files.push_back({"extensible no valid bits", with(ExtensibleFmt(1, 2, 44100, 16, 0), pcm)});
+    files.push_back({"extensible float of 16 bits", with(ExtensibleFmt(3, 1, 44100, 16, 16), pcm)});
     files.push_back({"short fmt", with(std::vector<uint8_t>(14, 0), pcm)});
     files.push_back({"tiny data", with(Fmt(1, 2, 44100, 16), {1})});
     std::vector<uint8_t> truncated = SimpleWav(2, 16, pcm);

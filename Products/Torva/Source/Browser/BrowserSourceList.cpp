@@ -29,11 +29,7 @@ V_IMPLEMENT_CLASS(BrowserSourceList, VCtrl::CtrlPanel)
 
 namespace {
 
-constexpr const char* kCategories[BrowserSourceList::kNumberOfCategories] = {
-    Defines::kBrowserSourceListCategoryContent,   Defines::kBrowserSourceListCategoryPlaces,
-    Defines::kBrowserSourceListCategoryDrives,    Defines::kBrowserSourceListCategoryFavourites,
-    Defines::kBrowserSourceListCategorySearches,  Defines::kBrowserSourceListCategoryShortlists,
-};
+constexpr const char* const (&kCategories)[BrowserSourceList::kNumberOfCategories] = Defines::kBrowserSourceListCategories;
 
 enum Category : int
 {
@@ -44,6 +40,9 @@ enum Category : int
     kSearches,
     kShortlists,
 };
+
+// What the list hears from its rows: clicks, and drags moved over them.
+constexpr uint64_t kCellEvents = CtrlEvent::eMouseLButtonDown | CtrlEvent::eMouseRButtonDown | CtrlEvent::eDragMoved;
 
 SString ExpandedKey(int category)
 {
@@ -181,7 +180,7 @@ void BrowserSourceList::UpdateTreeToMatchDelegate()
         cell->SetParent(column.get());
         if (itemStyle) cell->SetStyle(itemStyle);
         cell->SetText(SString(kCategories[i]));
-        cell->AddListener(this, CtrlEvent::eMouseLButtonDown | CtrlEvent::eMouseRButtonDown);
+        cell->AddListener(this, kCellEvents);
         if (m_expanded[static_cast<size_t>(i)])
         {
             m_tree->ExpandCell(cell);
@@ -221,7 +220,7 @@ VObjectRef<VCtrl::CtrlCell> BrowserSourceList::GetCellForNodeAndColumn(Node* nod
     VObjectRef<BrowserSourceListCell> cell = BrowserSourceListCell::NewTyped();
     cell->m_node = node;
     cell->UpdateDisclosureButton();
-    cell->AddListener(this, CtrlEvent::eMouseLButtonDown | CtrlEvent::eMouseRButtonDown);
+    cell->AddListener(this, kCellEvents);
     cell->SetRect(20, 0, m_tree ? m_tree->Width() : kColumnWidth, kRowHeight);
     cell->SetText(SString(node->payload.GetName()));
     if (VObjectRef<VCtrl::CtrlStyle> style = VCtrl::CtrlStyle::FindStyleWithName(SString("BrowserSourceListItemStyle")))
@@ -290,12 +289,26 @@ void BrowserSourceList::HandleControlEvent(const CtrlEvent& event)
         return;
     case CtrlEvent::eMouseRButtonUp:
     case CtrlEvent::eFocusLost: ClearRowHighlight(); return;
+    case CtrlEvent::eDragMoved:
+        // Several paths from outside are offered to every control, so the
+        // mapper moves them over the row, not the list: the row tells us.
+        if (sender && sender->GetParent() == GetColumn())
+        {
+            const VCtrl::TPoint<int> row = sender->AbsoluteOffset();
+            const VCtrl::TPoint<int> me = AbsoluteOffset();
+            const VCtrl::TPoint<int> at(event.GetPoint().x + row.x - me.x, event.GetPoint().y + row.y - me.y);
+            FollowDrag(nullptr, event.GetUserValue().ValueAsObject(), at);
+        }
+        return;
     default: break;
     }
     if (event.GetEventID() == CtrlEvent::eCustom || event.GetEventID() == CtrlEvent::eValueChanged)
     {
         SString text;
         event.GetUserValue().ValueAsString(text);
+        // The header's other value changes (the search pane's switch) name
+        // no shortlist and leave the tree as the musician set it.
+        if (text.IsEmpty()) return;
         if (sender && sender->IsKindOfClass(BrowserHeader::TheClass()))
             BeginNameEdit(SString(Defines::kBrowserSourceListCategoryShortlists), text);
         else if (sender && sender->IsKindOfClass(BrowserSearchPane::TheClass()))
@@ -440,6 +453,18 @@ VCtrl::CtrlCell* BrowserSourceList::FindCellWithText(const SString& text) const
     return nullptr;
 }
 
+VCtrl::CtrlCell* BrowserSourceList::FindHeaderCell(const SString& category) const
+{
+    VCtrl::CtrlTableColumn* column = GetColumn();
+    if (!column) return nullptr;
+    for (unsigned row = 0; row < static_cast<unsigned>(column->ChildCtrlCount()); ++row)
+    {
+        VObjectRef<VCtrl::CtrlCell> cell = column->GetCellAt(row);
+        if (cell && !AsItemCell(cell.get()) && cell->GetText() == category) return cell.get();
+    }
+    return nullptr;
+}
+
 void BrowserSourceList::BeginNameEdit(const SString& category, const SString& name)
 {
     const int index = CategoryIndex(category);
@@ -450,10 +475,11 @@ void BrowserSourceList::BeginNameEdit(const SString& category, const SString& na
     SetScrollPosition(scroll);
     VCtrl::CtrlTableColumn* column = GetColumn();
     BrowserSourceListCell* found = nullptr;
+    // Within the category: a favourite may share the new shortlist's name.
     for (unsigned row = 0; column && !found && row < static_cast<unsigned>(column->ChildCtrlCount()); ++row)
     {
         BrowserSourceListCell* cell = AsItemCell(column->GetCellAt(row).get());
-        if (cell && cell->GetText() == name) found = cell;
+        if (cell && cell->GetText() == name && GetSourceListCategoryStringForCell(cell) == category) found = cell;
     }
     if (!found) return;
     // Scrolled so that the cell's top shows.
@@ -508,7 +534,7 @@ void BrowserSourceList::Draw(VCtrl::GraphicsContext& context)
 {
     CtrlPanel::Draw(context);
     if (m_dropHighlight.IsEmpty()) return;
-    VCtrl::CtrlCell* cell = FindCellWithText(m_dropHighlight);
+    VCtrl::CtrlCell* cell = FindHeaderCell(m_dropHighlight);
     if (!cell) return;
     const VCtrl::TPoint<int> at = cell->AbsoluteOffset();
     const VCtrl::TPoint<int> me = AbsoluteOffset();

@@ -13,6 +13,7 @@
 #include "CDragMapper.h"
 #include "CtrlPanel.h"
 #include "CtrlTreeView.h"
+#include "Defines.h"
 #include "IBrowserChangeDelegate.h"
 #include "ICtrlListener.h"
 #include "TreeNode.h"
@@ -37,7 +38,7 @@ public:
     using Tree = VCtrl::CtrlTreeView<BrowserObject>;
     using ColumnRef = VFoundation::VObjectRef<VCtrl::CtrlTableColumn>;
 
-    static constexpr int kNumberOfCategories = 6;
+    static constexpr int kNumberOfCategories = Defines::kNumberOfBrowserSourceListCategories;
     static constexpr int kRowHeight = 25;
     static constexpr int kColumnWidth = 250;
     static constexpr const char kErrorCategory[] = "ERROR";
@@ -114,10 +115,14 @@ public:
     BrowserSourceListCell* GetNameEditCell() const { return m_nameEditCell.get(); }
     // The first cell of the column whose text is the text, or null.
     VCtrl::CtrlCell* FindCellWithText(const VFoundation::SString& text) const;
+    // The header row of the category (an item may bear the same name), or null.
+    VCtrl::CtrlCell* FindHeaderCell(const VFoundation::SString& category) const;
     // The cell of the column under the point (list coordinates), or null.
     VCtrl::CtrlCell* CellAtPoint(const VCtrl::TPoint<int>& point) const;
 
 private:
+    // The feedback for a drag at the point, and the cursor when it changed.
+    void FollowDrag(VCtrl::ICtrlDragSource* source, VFoundation::VObject* object, const VCtrl::TPoint<int>& point);
     void ClearRowHighlight();
     void HighlightRowOf(VCtrl::Ctrl* cell);
     VCtrl::CtrlTableColumn* GetColumn() const;

@@ -3,6 +3,9 @@
 #include "CtrlStyle.h"
 #include "GraphicsContext.h"
 #include "LayoutString.h"
+#include "Styles.h"
+
+#include <cmath>
 
 using VCtrl::CtrlStyle;
 using VCtrl::GraphicsContext;
@@ -14,6 +17,28 @@ using VCtrl::VColour;
 using VFoundation::SString;
 
 V_IMPLEMENT_CLASS_NAMED(BrowserSourceListCell, BrowserSourceListCell::Base, "BrowserSourceListCell")
+
+namespace {
+
+double Luminance(const SColour& c)
+{
+    const auto channel = [](int v) {
+        const double s = v / 255.0;
+        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.iRed()) + 0.7152 * channel(c.iGreen()) + 0.0722 * channel(c.iBlue());
+}
+
+// The row's text over its label: the style's colour, or the sheet's darkest
+// panel colour on a label too light for it (any of the palette's may be picked).
+SColour TextOver(const SColour& text, const SColour& label)
+{
+    const double a = Luminance(text), b = Luminance(label);
+    const double ratio = (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+    return ratio >= 4.5 ? text : Styles::GetNamedColour(SString("PanelDarkest"));
+}
+
+} // namespace
 
 BrowserSourceListCell::BrowserSourceListCell(VFoundation::VClass* cls) : Base(cls ? cls : TheClass()) {}
 
@@ -28,7 +53,8 @@ void BrowserSourceListCell::Draw(GraphicsContext& context)
     const GraphicsRect bounds = GetBoundsAsGraphicsRect(false);
     const VColour& label = object->GetColour();
     if (label.iAlpha() > 0) context.DrawRectSolid(bounds, SColour(label));
-    const SColour text = CtrlStyle::GetColour(this, CtrlStyle::colText, SColour(VColour::StandardControlText()));
+    const SColour styled = CtrlStyle::GetColour(this, CtrlStyle::colText, SColour(VColour::StandardControlText()));
+    const SColour text = label.iAlpha() > 0 ? TextOver(styled, SColour(label)) : styled;
     const auto h = static_cast<uint8_t>(CtrlStyle::GetHorizontalTextAlignment(this, GraphicsContext::kAlignLeft));
     const auto v = static_cast<uint8_t>(CtrlStyle::GetVerticalTextAlignment(this, GraphicsContext::kAlignVCenter));
     if (const VFoundation::VObjectRef<VCtrl::VImage>& image = object->GetImage(); image)

@@ -9,6 +9,7 @@
 #include "BrowserSourceListCell.h"
 #include "Defines.h"
 #include "IBrowserDelegate.h"
+#include "VMouse.h"
 #include "VMouseCursor.h"
 #include "VObjectArray.h"
 
@@ -120,15 +121,24 @@ bool BrowserSourceList::UpdateDragNodeAndCursor(const VObject* object, const VCt
     return true;
 }
 
-bool BrowserSourceList::DragEnter(VCtrl::ICtrlDragSource*, VObject* object, const VCtrl::TPoint<int>& point, int)
+void BrowserSourceList::FollowDrag(VCtrl::ICtrlDragSource* source, VObject* object, const VCtrl::TPoint<int>& point)
 {
+    const bool was = m_dropAccepted;
     UpdateDragNodeAndCursor(object, point);
+    // The mapper asked for the cursor before this move reached the list: a
+    // changed answer shows now, not one move late.
+    if (was != m_dropAccepted) VCtrl::VMouse::SetCursor(GetDragCursor(source, object));
+}
+
+bool BrowserSourceList::DragEnter(VCtrl::ICtrlDragSource* source, VObject* object, const VCtrl::TPoint<int>& point, int)
+{
+    FollowDrag(source, object, point);
     return true;
 }
 
-bool BrowserSourceList::DragMove(VCtrl::ICtrlDragSource*, VObject* object, const VCtrl::TPoint<int>& point, int)
+bool BrowserSourceList::DragMove(VCtrl::ICtrlDragSource* source, VObject* object, const VCtrl::TPoint<int>& point, int)
 {
-    UpdateDragNodeAndCursor(object, point);
+    FollowDrag(source, object, point);
     return true;
 }
 

@@ -55,6 +55,12 @@ inline constexpr const char kBrowserSourceListCategoryDrives[] = "Drives";
 inline constexpr const char kBrowserSourceListCategoryFavourites[] = "Favourites";
 inline constexpr const char kBrowserSourceListCategorySearches[] = "Searches";
 inline constexpr const char kBrowserSourceListCategoryShortlists[] = "Shortlists";
+// The same, in the order the source list shows them.
+inline constexpr int kNumberOfBrowserSourceListCategories = 6;
+inline constexpr const char* const kBrowserSourceListCategories[kNumberOfBrowserSourceListCategories] = {
+    kBrowserSourceListCategoryContent,    kBrowserSourceListCategoryPlaces,   kBrowserSourceListCategoryDrives,
+    kBrowserSourceListCategoryFavourites, kBrowserSourceListCategorySearches, kBrowserSourceListCategoryShortlists,
+};
 // A shortlist's file and a saved search's file.
 inline constexpr const char kFileExtensionShortlist[] = "shortlist";
 inline constexpr const char kFileExtensionSearchCache[] = "searchcache";

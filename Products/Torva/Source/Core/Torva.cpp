@@ -169,6 +169,13 @@ Torva::~Torva()
     LifecycleTrace::Record("-Torva");
 }
 
+void Torva::dispose()
+{
+    if (m_allocationManager) m_allocationManager->Shutdown();
+    StopEditor();
+    SynthBase::dispose();
+}
+
 // --- set-up
 
 void Torva::PerformInitialSetup()
@@ -418,13 +425,11 @@ void Torva::StopEditor()
     VFoundation::VObjectRef<Editor> held(editor);
     editor->ShutdownEditor();
     editor->Release();
-    {
-        // A pass on the housekeeping thread may still be ticking the window
-        // (its callbacks leave within a bounded wait): the editor goes only
-        // once that pass is over.
-        VCtrl::CStaticTimer::PassLock pass;
-        setEditor(nullptr);
-    }
+    // A pass on another instance's housekeeping thread may still be ticking
+    // our controls (a scroll bar's fade walks up to the root): the editor and
+    // its tree go only under the pass mutex, once that pass is over.
+    VCtrl::CStaticTimer::PassLock pass;
+    setEditor(nullptr);
     held.reset();
 }
 

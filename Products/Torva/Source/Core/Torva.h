@@ -144,6 +144,10 @@ public:
     // Main thread.
     explicit Torva(audioMasterCallback audioMaster);
     ~Torva() override;
+    // The host's close: the editor (whose pages run jobs of their own that
+    // read the instrument) and the loading jobs end before any destructor of
+    // the instrument starts.
+    void dispose() override;
 
     // --- set-up and shut-down (main thread)
     void PerformInitialSetup();

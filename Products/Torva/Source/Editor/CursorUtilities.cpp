@@ -1,7 +1,11 @@
 #include "CursorUtilities.h"
 
+#include "Ctrl.h"
 #include "GraphicsContextScopes.h"
+#include "OffscreenGraphicsContext.h"
 #include "VColour.h"
+#include "VImage.h"
+#include "VMouseCursor.h"
 
 #include <cmath>
 #include <initializer_list>
@@ -83,6 +87,38 @@ void DrawCursorMoveSign(const VCtrl::TRect<int>& rect, GraphicsContext& context)
                   {P(x, cy - t), P(head, cy - t), P(head, cy - qh), P(x + w, cy), P(head, cy + qh), P(head, cy + t),
                    P(x, cy + t), P(x, cy)},
                   kSignColour, kSignBorderColour);
+}
+
+DragCursor MakeControlDragCursor(VCtrl::Ctrl& control, const VCtrl::TPoint<int>& hot, DrawSign sign,
+                                 const VCtrl::TRect<int>& signRect)
+{
+    const int w = control.Width();
+    const int h = control.Height();
+    const int width = w + 10;
+    const int height = h + 15;
+    VCtrl::OffscreenGraphicsContext offscreen;
+    if (w <= 0 || h <= 0 ||
+        !offscreen.StartDrawing(static_cast<unsigned>(width), static_cast<unsigned>(height), 1.0f, 0, 0))
+        return {};
+    GraphicsContext& context = *offscreen.GetGraphicsContext();
+    const VCtrl::TRect<int> all(0, 0, width, height);
+    context.SetAbsoluteUpdateRect(all);
+    context.SetLocalUpdateRect(all);
+    {
+        VCtrl::GraphicsLayerContext layer(context, kCursorBackgroundAlpha);
+        context.SetLocalUpdateRect(VCtrl::TRect<int>(0, 0, w, h));
+        control.Draw(context);
+        context.SetLocalUpdateRect(all);
+    }
+    DrawCursorArrow(hot, context);
+    if (sign) sign(signRect, context);
+    if (!offscreen.StopDrawing()) return {};
+    DragCursor made;
+    made.image = offscreen.GetImage();
+    if (!made.image) return {};
+    made.cursor = VCtrl::VMouseCursor::CursorFromImage(made.image.get(), hot.x, hot.y);
+    if (!made.cursor) return {};
+    return made;
 }
 
 } // namespace CursorUtilities

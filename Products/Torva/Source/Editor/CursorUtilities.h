@@ -7,6 +7,13 @@
 #include "GraphicsContext.h"
 #include "SColour.h"
 #include "TRect.h"
+#include "VObject.h"
+
+namespace VCtrl {
+class Ctrl;
+class VImage;
+class VMouseCursor;
+} // namespace VCtrl
 
 namespace CursorUtilities {
 
@@ -21,5 +28,22 @@ void DrawCursorArrow(const VCtrl::TPoint<int>& point, VCtrl::GraphicsContext& co
 void DrawCursorCopyPlusSign(const VCtrl::TRect<int>& rect, VCtrl::GraphicsContext& context);
 void DrawCursorSwapSign(const VCtrl::TRect<int>& rect, VCtrl::GraphicsContext& context);
 void DrawCursorMoveSign(const VCtrl::TRect<int>& rect, VCtrl::GraphicsContext& context);
+
+using DrawSign = void (*)(const VCtrl::TRect<int>& rect, VCtrl::GraphicsContext& context);
+
+// A dragged control's cursor and the picture it is made from, both or
+// neither.
+struct DragCursor
+{
+    VFoundation::VObjectRef<VCtrl::VImage> image;
+    VFoundation::VObjectRef<VCtrl::VMouseCursor> cursor;
+};
+
+// The cursor of a dragged control: the control at the background's opacity
+// in a picture 10 wider and 15 taller, the arrow's tip on the hot spot (the
+// cursor's) and the sign in signRect over both. Empty when the control has
+// no size or no picture can be made.
+DragCursor MakeControlDragCursor(VCtrl::Ctrl& control, const VCtrl::TPoint<int>& hot, DrawSign sign,
+                                 const VCtrl::TRect<int>& signRect);
 
 } // namespace CursorUtilities

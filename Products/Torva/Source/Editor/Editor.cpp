@@ -286,6 +286,11 @@ void Editor::ShutdownEditor()
     m_housekeepingWake.notify_all();
     if (m_housekeeping.joinable()) m_housekeeping.join();
     StopTimerCallbacks(); // waits for a running pass
+    // Another instance's housekeeping thread may pump a pass that ticks our
+    // controls (a scroll bar's fade walks up to the root): no pass runs while
+    // the tree comes apart. Nothing here holds an editor mutex, so the order
+    // (the pass mutex first) stands.
+    const VCtrl::CStaticTimer::PassLock pass;
     close();
     // Their pages hold the root as a plain pointer.
     if (m_headerBar) m_headerBar->ReleaseDeveloperWindows();

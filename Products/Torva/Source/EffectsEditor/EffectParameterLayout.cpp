@@ -189,7 +189,7 @@ void EffectParameterLayout::SizeControls()
         }
         else
         {
-            const int height = std::max(0, std::min(kKnobSize, h));
+            const int height = std::max(0, std::min(m_maxButtonHeight, h));
             c.control->SetRect(0, (h - height) / 2, w, height);
         }
     }

@@ -25,6 +25,9 @@ public:
     void Take(VCtrl::Ctrl& panel);
     // Chooses the rows for the panel's size and lays the cells out in them.
     void Fit();
+    // The height a control other than a knob takes at most (the knob size
+    // unless told); kept across Take.
+    void SetMaxButtonHeight(int height) { m_maxButtonHeight = height; }
 
     int GetRowCount() const { return m_rowCount; }
     int GetCellsPerRow() const { return m_perRow; }
@@ -57,4 +60,5 @@ private:
     int m_nameWidth = 0;
     int m_rowCount = 0;
     int m_perRow = 0;
+    int m_maxButtonHeight = kKnobSize;
 };

@@ -74,6 +74,16 @@ bool IsMacroSource(int source)
     return source >= Defines::Macro1 && source <= Defines::Macro4;
 }
 
+// At most `bytes` bytes of the text, never ending inside a character.
+std::string WholeCharacters(const std::string& text, size_t bytes)
+{
+    if (text.size() <= bytes) return text;
+    size_t end = bytes;
+    // Back over continuation bytes (10xxxxxx) to the start of a character.
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    return text.substr(0, end);
+}
+
 // The field editor's rectangle: 150 by 20, centred on the control.
 TRect<int> CentredEditRect(const Ctrl& control)
 {
@@ -149,7 +159,8 @@ void QuellixButtonPanel::LoadSkin()
         });
         button->SetListener(CtrlEvent::eMouseRButtonDown,
                             [this, i](const CtrlEvent& e) { ShowSourceMenu(i, e.GetPoint()); });
-        button->SetToolTipProvider(&VCtrl::SharedNameToolTip());
+        // The panel's: a name the button shortens is shown whole there.
+        button->SetToolTipProvider(this);
         if (i > 0)
         {
             button->SetStyle(VCtrl::CtrlStyle::FindStyleWithName(SString(kStyleNormal)));
@@ -334,8 +345,10 @@ void QuellixButtonPanel::RenameSlot(int slot)
         if (typed.IsEmpty() && m_delegate)
             if (const VObjectRef<Modulator> modulator(LoadShared(std::as_const(*m_delegate).GetGlobalModulator(slot))); modulator)
                 typed = SString(Modulator::GetShortNameForModulator(modulator->GetModulationType()));
-        // The fixed string keeps at most 63 bytes; the audio side copies it.
-        auto name = VFoundation::MakeRef<VFoundation::VFixedString<64>>(typed.CString());
+        // The fixed string keeps at most 63 bytes; cut here, between whole
+        // characters, a long name never ends in half a character.
+        auto name = VFoundation::MakeRef<VFoundation::VFixedString<64>>(
+            WholeCharacters(typed.StdString(), VFoundation::VFixedString<64>::Capacity()).c_str());
         PostToSynth(MT::e_setModulationSourceName,
                     {SValue(slot), SValue(static_cast<VFoundation::VObject*>(name.get()))});
         root->HideFieldEditBox();
@@ -457,9 +470,35 @@ void QuellixButtonPanel::GetToolTipText(const VCtrl::CToolTipProviderRequest& re
 {
     text = VFoundation::VString();
     Ctrl* control = request.GetCtrl();
-    auto found = control ? m_conversions.find(control) : m_conversions.end();
-    if (found == m_conversions.end()) return;
-    text = VFoundation::VString(found->second.GetString(control->FloatValue(), true));
+    if (!control) return;
+    auto found = m_conversions.find(control);
+    if (found != m_conversions.end())
+    {
+        text = VFoundation::VString(found->second.GetString(control->FloatValue(), true));
+        return;
+    }
+    const int source = control->ID();
+    if (control != GetSourceButton(source)) return;
+    text = VFoundation::VString(SourceToolTip(source));
+}
+
+SString QuellixButtonPanel::SourceToolTip(int source) const
+{
+    const CtrlButton* button = GetSourceButton(source);
+    if (!button) return SString();
+    SString shown = button->GetDisplayName();
+    // A slot's or a macro's own name after the source's, unless the button
+    // still reads its number.
+    const bool named = IsSlotSource(source) || IsMacroSource(source);
+    const SString number = IsSlotSource(source) ? Numbered("S %d", source - kFirstSlotSource + 1)
+                                                : Numbered("M %d", source - kFirstMacroSource + 1);
+    const std::string& text = button->GetText().StdString();
+    if (named && !text.empty() && text != number.StdString())
+    {
+        shown += ": ";
+        shown += button->GetText();
+    }
+    return shown;
 }
 
 // --- messages

@@ -58,6 +58,9 @@ public:
 
     // "Amp Envelope", "Channel Press", "Slot1": split before capitals, digits kept.
     static VFoundation::SString DisplayNameOf(int source);
+    // A source button's tooltip: its display name, then the slot's or the
+    // macro's own name while the button shows one ("Slot3: Drops").
+    VFoundation::SString SourceToolTip(int source) const;
 
     // --- state tests read
     VCtrl::CtrlButton* GetSourceButton(int source) const;

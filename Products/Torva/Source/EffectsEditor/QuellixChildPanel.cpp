@@ -4,6 +4,7 @@
 #include "CToolTipProviderRequest.h"
 #include "CtrlButton.h"
 #include "CtrlEvent.h"
+#include "CtrlLabel.h"
 #include "CtrlOptionMenu.h"
 #include "CtrlPopupButton.h"
 #include "CtrlQuellixKnob.h"
@@ -48,6 +49,8 @@ using VFoundation::VString;
 namespace {
 
 using ParameterMessage = VMessaging::TMessage<1, 4>;
+// A switch or a menu keeps a button's height however tall its row is.
+constexpr int kButtonHeight = 20;
 constexpr float kDepthThreshold = 1e-6f;
 // The root's option menus stand at 6000.
 constexpr int16_t kTriggerPopupZOrder = 5000;
@@ -88,9 +91,18 @@ void QuellixChildPanel::LoadSkinFile(const SString& path)
     m_controls.clear();
     m_conversions.clear();
     m_display = nullptr;
+    m_title = nullptr;
     m_triggerButton = nullptr;
     m_optionsButton = nullptr;
     InitializeSkinFromXMLDefinitionFileNamed(VString(path), false, false, false, false);
+    if (Connect(&m_title, SString("Title"), 0, nullptr) && m_title)
+    {
+        // Out of the hit test: a press selects the slot, a double click folds it.
+        m_title->SetZOrder(0);
+        m_title->SetValue(VString(GetDisplayName()));
+    }
+    else
+        m_title = nullptr;
     for (int i = 0;; ++i)
     {
         Ctrl* control = nullptr;
@@ -111,6 +123,27 @@ void QuellixChildPanel::LoadSkinFile(const SString& path)
     SetIconicTarget(Top);
     if (!Connect(&m_display, SString("DisplayPanel"), 0, nullptr)) m_display = nullptr;
     if (m_display) m_display->UpdateStyle();
+    m_layout.SetMaxButtonHeight(kButtonHeight);
+    m_layout.Take(*this);
+    m_layout.Fit();
+    // Folded, the rows were left as they were; a width changed meanwhile
+    // is taken up when the editor opens again.
+    SetExpandEndNotification([](VCtrl::CtrlCollapsePanel* panel) {
+        static_cast<QuellixChildPanel*>(panel)->m_layout.Fit();
+    });
+}
+
+void QuellixChildPanel::SetRect(int x, int y, int width, int height)
+{
+    const bool resized = width != Width() || height != Height();
+    CtrlCollapsePanel::SetRect(x, y, width, height);
+    if (resized && !IsIconic() && !IsCollapsing() && !IsExpanding()) m_layout.Fit();
+}
+
+void QuellixChildPanel::SetDisplayName(const SString& name)
+{
+    CtrlCollapsePanel::SetDisplayName(name);
+    if (m_title) m_title->SetValue(VString(name));
 }
 
 void QuellixChildPanel::AddEventHandlers()

@@ -5,12 +5,15 @@
 // source's depth. Edits go to the audio thread as
 // e_setModulationSourceParameter after their undo entry; the answers come
 // back through HandleMessage. Also serves the Trigger and Options buttons,
-// each control's menu and the plot "DisplayPanel". Editor thread.
+// each control's menu and the plot "DisplayPanel". The header's "Title"
+// label shows the display name clear of the two buttons; the controls flow
+// into the rows the editor's width allows. Editor thread.
 
 #include "ConversionFunctions.h"
 #include "CtrlCollapsePanel.h"
 #include "Defines.h"
 #include "EditorDelegateUser.h"
+#include "EffectParameterLayout.h"
 #include "ICtrlToolTipProvider.h"
 #include "Modulator.h"
 
@@ -21,6 +24,7 @@
 namespace VCtrl {
 class CtrlButton;
 class CtrlEvent;
+class CtrlLabel;
 } // namespace VCtrl
 namespace VMessaging {
 class Message;
@@ -49,6 +53,11 @@ public:
     void SetQuellixSource(Defines::QuellixSources source);
     // The slot 0..15 (its source is slot + 5).
     void SetID(int id) override;
+    // Shown by the header's title label, which elides what does not fit.
+    void SetDisplayName(const VFoundation::SString& name) override;
+    using VCtrl::CtrlCollapsePanel::SetRect;
+    // A new width flows the controls again; folding and unfolding leave them.
+    void SetRect(int x, int y, int width, int height) override;
 
     virtual void HandleMessage(VMessaging::Message* message);
     // The live modulated positions. Allocates nothing.
@@ -75,6 +84,8 @@ public:
     VCtrl::CtrlButton* GetTriggerButton() const { return m_triggerButton; }
     VCtrl::CtrlButton* GetOptionsButton() const { return m_optionsButton; }
     QuellixDisplayPanel* GetDisplayPanel() const { return m_display; }
+    VCtrl::CtrlLabel* GetTitleLabel() const { return m_title; }
+    const EffectParameterLayout& GetLayout() const { return m_layout; }
     Defines::QuellixSources GetQuellixSource() const { return m_source; }
     bool WasRefreshed() const { return m_refreshed; }
     int GetSlot() const { return ID(); }
@@ -108,6 +119,8 @@ protected:
     bool PostParameter(int parameter, int column, float value);
     // For an editor that keeps its own copy of model values.
     void SetRefreshed(bool refreshed) { m_refreshed = refreshed; }
+    // Again, once the editor filled its menus: their choices widen the cells.
+    void FitControls() { m_layout.Fit(); }
 
 private:
     void ControlChanged(int index, const VCtrl::CtrlEvent& event);
@@ -119,6 +132,8 @@ private:
     Defines::QuellixSources m_source = Defines::ActualParameter;
     std::map<const VCtrl::Ctrl*, ConversionFunctions> m_conversions;
     QuellixDisplayPanel* m_display = nullptr;
+    VCtrl::CtrlLabel* m_title = nullptr;
+    EffectParameterLayout m_layout;
     VCtrl::CtrlButton* m_triggerButton = nullptr;
     VCtrl::CtrlButton* m_optionsButton = nullptr;
 };

@@ -83,6 +83,7 @@ QuellixLFOPanel::QuellixLFOPanel() : QuellixChildPanel(SString("LFO"), TheClass(
     }
     RegisterConversions(*this, Modulator::kLFO, {Modulator::kLFOSync, Modulator::kLFOPhase, Modulator::kLFOGain});
     RegisterRate(*this);
+    FitControls();
 }
 
 // --- morphing LFO
@@ -138,6 +139,7 @@ QuellixMathPanel::QuellixMathPanel() : QuellixChildPanel(SString("Math"), TheCla
             sources->SetValue(0);
         }
     if (QuellixDisplayPanel* plot = GetDisplayPanel()) plot->SetUsesSegmentedImageCaching();
+    FitControls();
 }
 
 void QuellixMathPanel::UpdateSourceNames()
@@ -168,6 +170,7 @@ void QuellixMathPanel::UpdateSourceNames()
     }
     a->SetValue(selectedA);
     b->SetValue(selectedB);
+    FitControls();
 }
 
 void QuellixMathPanel::HandleMessage(VMessaging::Message* message)

@@ -47,19 +47,22 @@ struct GridStep
     double point = 0.0; // the grid point of the step
 };
 
-// The grid points accumulate by repeated addition, as the stored shifts expect.
+// The grid points accumulate by repeated addition, as the stored shifts
+// expect. The walk takes the grid point at the loop's end too: a slice after
+// the last step's point (the last of 17 equal chops, say) is placed near it
+// or, past its half, mirrored back from the end, never dropped.
 GridStep NearestGridStep(double x, double width)
 {
     double g = 0.0;
-    for (int k = 0;; ++k)
+    for (int k = 0; g < 1.0; ++k)
     {
         const double next = g + width;
-        if (!(next < 1.0)) return {};
         if (x == g) return {k, g};
         if (x == next) return {k + 1, next};
         if (x > g && x < next) return x - g <= next - x ? GridStep{k, g} : GridStep{k + 1, next};
         g = next;
     }
+    return {};
 }
 
 bool IsPadTaken(const Engine& engine, const StepPattern* pattern, int pad)

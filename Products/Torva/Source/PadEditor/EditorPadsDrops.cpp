@@ -387,45 +387,23 @@ bool EditorPads::OnDroppedObject(const TPoint<int>& point, int modifiers, VObjec
 void EditorPads::MakeDragCursors(EditorPad* tile, const TPoint<int>& point)
 {
     if (!tile) return;
-    using Badge = void (*)(const TRect<int>&, VCtrl::GraphicsContext&);
     const struct
     {
         DragCursorKind kind;
-        Badge draw;
+        CursorUtilities::DrawSign sign;
         TRect<int> rect;
     } cursors[] = {
         {kSwapCursor, &CursorUtilities::DrawCursorSwapSign, TRect<int>(5, 5, 16, 14)},
         {kCopyCursor, &CursorUtilities::DrawCursorCopyPlusSign, TRect<int>(5, 5, 20, 20)},
         {kMoveCursor, &CursorUtilities::DrawCursorMoveSign, TRect<int>(5, 5, 16, 14)},
     };
-    const int width = tile->Width() + 10;
-    const int height = tile->Height() + 15;
     for (const auto& c : cursors)
     {
-        VCtrl::OffscreenGraphicsContext offscreen;
+        CursorUtilities::DragCursor made = CursorUtilities::MakeControlDragCursor(*tile, point, c.sign, c.rect);
         // A picture that cannot be made keeps the cursor of the last drag.
-        if (width <= 0 || height <= 0 ||
-            !offscreen.StartDrawing(static_cast<unsigned>(width), static_cast<unsigned>(height), 1.0f, 0, 0))
-            continue;
-        VCtrl::GraphicsContext& context = *offscreen.GetGraphicsContext();
-        const TRect<int> all(0, 0, width, height);
-        context.SetAbsoluteUpdateRect(all);
-        context.SetLocalUpdateRect(all);
-        {
-            VCtrl::GraphicsLayerContext layer(context, CursorUtilities::kCursorBackgroundAlpha);
-            context.SetLocalUpdateRect(TRect<int>(0, 0, tile->Width(), tile->Height()));
-            tile->Draw(context);
-            context.SetLocalUpdateRect(all);
-        }
-        CursorUtilities::DrawCursorArrow(point, context);
-        c.draw(c.rect, context);
-        if (!offscreen.StopDrawing()) continue;
-        const VObjectRef<VCtrl::VImage> image = offscreen.GetImage();
-        if (!image) continue;
-        VObjectRef<VCtrl::VMouseCursor> cursor = VCtrl::VMouseCursor::CursorFromImage(image.get(), point.x, point.y);
-        if (!cursor) continue;
-        m_dragCursorImages[c.kind] = image;
-        m_dragCursors[c.kind] = cursor;
+        if (!made.cursor) continue;
+        m_dragCursorImages[c.kind] = made.image;
+        m_dragCursors[c.kind] = made.cursor;
     }
 }
 

@@ -262,41 +262,19 @@ bool PatternSelector::CreateFilesFromObject(VCtrl::ICtrlDragSource* source, VObj
 void PatternSelectors::MakeDragCursors(PatternSelector* button, const TPoint<int>& point)
 {
     if (!button) return;
-    using Badge = void (*)(const TRect<int>&, VCtrl::GraphicsContext&);
-    static const Badge kBadges[kNumDragCursors] = {&CursorUtilities::DrawCursorSwapSign,
-                                                   &CursorUtilities::DrawCursorCopyPlusSign,
-                                                   &CursorUtilities::DrawCursorMoveSign};
+    static const CursorUtilities::DrawSign kSigns[kNumDragCursors] = {&CursorUtilities::DrawCursorSwapSign,
+                                                                      &CursorUtilities::DrawCursorCopyPlusSign,
+                                                                      &CursorUtilities::DrawCursorMoveSign};
     const int w = button->Width();
     const int h = button->Height();
-    const int width = w + 10;
-    const int height = h + 15;
-    const TRect<int> badge(2, h - w - 2, w - 4, w - 4);
+    const TRect<int> sign(2, h - w - 2, w - 4, w - 4);
     for (unsigned kind = 0; kind < kNumDragCursors; ++kind)
     {
-        VCtrl::OffscreenGraphicsContext offscreen;
+        CursorUtilities::DragCursor made = CursorUtilities::MakeControlDragCursor(*button, point, kSigns[kind], sign);
         // A picture that cannot be made keeps the cursor of the last drag.
-        if (w <= 0 || h <= 0 ||
-            !offscreen.StartDrawing(static_cast<unsigned>(width), static_cast<unsigned>(height), 1.0f, 0, 0))
-            continue;
-        VCtrl::GraphicsContext& context = *offscreen.GetGraphicsContext();
-        const TRect<int> all(0, 0, width, height);
-        context.SetAbsoluteUpdateRect(all);
-        context.SetLocalUpdateRect(all);
-        {
-            VCtrl::GraphicsLayerContext layer(context, CursorUtilities::kCursorBackgroundAlpha);
-            context.SetLocalUpdateRect(TRect<int>(0, 0, w, h));
-            button->Draw(context);
-            context.SetLocalUpdateRect(all);
-        }
-        CursorUtilities::DrawCursorArrow(point, context);
-        kBadges[kind](badge, context);
-        if (!offscreen.StopDrawing()) continue;
-        const VObjectRef<VCtrl::VImage> image = offscreen.GetImage();
-        if (!image) continue;
-        VObjectRef<VCtrl::VMouseCursor> cursor = VCtrl::VMouseCursor::CursorFromImage(image.get(), point.x, point.y);
-        if (!cursor) continue;
-        m_dragCursorImages[kind] = image;
-        m_dragCursors[kind] = cursor;
+        if (!made.cursor) continue;
+        m_dragCursorImages[kind] = made.image;
+        m_dragCursors[kind] = made.cursor;
     }
 }
 

@@ -646,12 +646,10 @@ void EditorSamplerPanel::HandleControlEvent(const CtrlEvent& event)
     case CtrlEvent::eCustom:
         switch (event.GetUserID().ValueAsInt())
         {
-        case kSaveAllTakes:
-        case kSendAllTakesToFreePads:
-        case kSendAllTakesToFreeLayersOnCurrentPad:
-        case kSendAllTakesToFreeLayersOnFreePads:
-            // Not built yet: the bulk export and assign operations.
-            return;
+        case kSaveAllTakes: DoSaveAllTakes(); return;
+        case kSendAllTakesToFreePads: DoSendAllTakesToFreePads(); return;
+        case kSendAllTakesToFreeLayersOnCurrentPad: DoSendAllTakesToFreeLayersOnCurrentPad(); return;
+        case kSendAllTakesToFreeLayersOnFreePads: DoSendAllTakesToFreeLayersOnFreePads(); return;
         case kToggleAutoCrop:
             Options::WriteBoolean(Key(OK::kOptionKeySamplerLastAutoCrop),
                                   !Options::ReadBoolean(Key(OK::kOptionKeySamplerLastAutoCrop), true));

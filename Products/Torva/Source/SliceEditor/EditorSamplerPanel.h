@@ -20,6 +20,7 @@
 #include "ToolTipProviders.h"
 #include "VJob.h"
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -193,6 +194,20 @@ public:
     static constexpr const char kEmptyPathText[] = "Program error: empty path";
     static constexpr const char kEmptyTakeText[] = "Empty take - not saved";
     static constexpr const char kTakeTooLongText[] = "Maximum take length reached.  Sampling has been stopped.";
+    static constexpr const char kBulkUndoText[] = "Assign multiple takes from sampler";
+    static constexpr const char kExportFolderTitle[] = "Please choose an export folder";
+    static constexpr const char kExportFolderMessage[] = "Please select the location to export the audio to";
+    static constexpr const char kExportReloadFailedText[] = "Failed to reload sample after export";
+    static constexpr const char kExportFailedText[] = "Failed to export take %d\nThe reason for the failure was:\n%s";
+    static constexpr const char kTooFewPadsText[] =
+        "There are not enough free pads to allocate all takes.  All takes will be exported but only the first %d "
+        "takes will be assigned to pads.  Do you wish to continue?";
+    static constexpr const char kTooFewLayersText[] =
+        "There are not enough free layers on the current pad to allocate all takes.  All takes will be exported but "
+        "only the first %d takes will be assigned.  Do you wish to continue?";
+    static constexpr const char kTooFewLayersOrPadsText[] =
+        "There are not enough free layers or pads to allocate all takes.  All takes will be exported but only the "
+        "first %d takes will be assigned.  Do you wish to continue?";
 
     void StartTake(unsigned index);
     void RecordStartMarkerForCurrentTake();
@@ -209,6 +224,22 @@ public:
     void StartServer();
     // Queues the take's save; its completion runs the follow action.
     void DoSendTakeToPadAutoExport(int index);
+    // The bulk operations of the takes menu: the question when there are too
+    // few free places, the folder, then every take exported into it as
+    // "Take <n>" and, but for the first, assigned in the current engine under
+    // one engine undo entry. The dialogs answer later; nothing happens until
+    // the folder is chosen.
+    void DoSaveAllTakes();
+    void DoSendAllTakesToFreePads();
+    void DoSendAllTakesToFreeLayersOnCurrentPad();
+    void DoSendAllTakesToFreeLayersOnFreePads();
+    // Takes from nextTake on into the pad's free (or missing) layers; false
+    // when the pad or a manager is missing or an export or load failed.
+    bool AllocateTakesToFreeLayersOnPad(unsigned& nextTake, unsigned pad, const VFoundation::SString& folder);
+    // How an exported take is loaded for its assignment (the audio-file
+    // manager's LoadSample when none is set).
+    using ExportLoader = std::function<VFoundation::VObjectRef<AudioFile>(const VFoundation::SString& path)>;
+    void SetExportLoader(ExportLoader loader) { m_exportLoader = std::move(loader); }
     // The start marker: walking back from the last recorded frame to the
     // first zero crossing on either of the first two channels.
     static unsigned FindStartCrossing(const VAudio::VAudioBuffer& buffer, unsigned recorded);
@@ -277,6 +308,22 @@ private:
     void HandleFinishedJobs();
     void FollowAction(AutoSaveData& data);
     void PostToSynth(uint32_t type);
+    enum class Bulk
+    {
+        kSave,
+        kFreePads,
+        kFreeLayersOnCurrentPad,
+        kFreeLayersOnFreePads,
+    };
+    void StartBulk(Bulk operation);
+    void ChooseBulkFolder(Bulk operation);
+    void RunBulk(Bulk operation, const VFoundation::SString& folder);
+    int CountFreePlaces(Bulk operation) const;
+    bool IsUsablePad(int engine, int pad) const;
+    // Exported as "Take <index + 1>" at a free name in the folder; an alert
+    // says why not.
+    bool ExportTake(unsigned index, const VFoundation::SString& folder, bool crop, VFoundation::SString& path);
+    bool AssignExportedTake(unsigned index, const VFoundation::SString& path, bool crop, int pad, int layer);
     static bool WriteTakeFile(const VFoundation::VObjectRef<VAudio::VAudioBuffer>& samples,
                               const VFoundation::SString& path, VFoundation::SString& error);
 
@@ -320,6 +367,7 @@ private:
     std::vector<VFoundation::VObjectRef<SaveJob>> m_finishedJobs; // under m_jobLock
     VFoundation::VObjectRef<VFoundation::VJobServer> m_jobServer;
     bool m_manualStop = false;
+    ExportLoader m_exportLoader;
     VCtrl::ToolTipCustomLinearGainToDBProvider m_gainToolTip{0.0f, kInputGainMax};
     VCtrl::ToolTipDB15Provider m_volumeToolTip;
     static constexpr size_t kMaxRecordedCalls = 16;

@@ -561,3 +561,190 @@ void EditorSamplerPanel::FollowAction(AutoSaveData& data)
         PostToSynth(MT::e_samplerSetNotArmed);
     m_delegate->GetMessagePort()->PostGlobalMessageToEditor(MT::e_updateBrowserRefresh, {});
 }
+
+// --- bulk export and assign
+
+void EditorSamplerPanel::DoSaveAllTakes() { StartBulk(Bulk::kSave); }
+void EditorSamplerPanel::DoSendAllTakesToFreePads() { StartBulk(Bulk::kFreePads); }
+void EditorSamplerPanel::DoSendAllTakesToFreeLayersOnCurrentPad() { StartBulk(Bulk::kFreeLayersOnCurrentPad); }
+void EditorSamplerPanel::DoSendAllTakesToFreeLayersOnFreePads() { StartBulk(Bulk::kFreeLayersOnFreePads); }
+
+bool EditorSamplerPanel::IsUsablePad(int engine, int pad) const
+{
+    VObjectRef<Pad> found = m_delegate ? m_delegate->GetPad(engine, pad) : VObjectRef<Pad>();
+    return found && found->IsPadEmpty() && !found->IsObjectLocked();
+}
+
+namespace {
+
+// A slot no layer was made for yet is free too: the assignment makes one
+// there, and a question that left them out would promise fewer takes than
+// are then assigned (none on a fresh pad).
+bool IsFreeLayer(const VObjectRef<Layer>& layer) { return !layer || (!layer->IsObjectLocked() && !layer->IsWaveformValid()); }
+
+} // namespace
+
+int EditorSamplerPanel::CountFreePlaces(Bulk operation) const
+{
+    if (!m_delegate) return 0;
+    const int engine = m_delegate->GetCurrentEngineIndex();
+    const auto freeLayers = [&](int pad) {
+        int count = 0;
+        for (int l = 0; l < kLayersPerPad; ++l) count += IsFreeLayer(m_delegate->GetLayer(engine, pad, l)) ? 1 : 0;
+        return count;
+    };
+    int places = 0;
+    switch (operation)
+    {
+    case Bulk::kSave: return 0;
+    case Bulk::kFreePads:
+        for (int p = 0; p < kPads; ++p) places += IsUsablePad(engine, p) ? 1 : 0;
+        return places;
+    case Bulk::kFreeLayersOnCurrentPad:
+    {
+        const int pad = m_delegate->GetCurrentPadOfCurrentEngineIndex();
+        VObjectRef<Pad> current = m_delegate->GetPad(engine, pad);
+        return current && !current->IsObjectLocked() ? freeLayers(pad) : 0;
+    }
+    case Bulk::kFreeLayersOnFreePads:
+        for (int p = 0; p < kPads; ++p) places += IsUsablePad(engine, p) ? freeLayers(p) : 0;
+        return places;
+    }
+    return 0;
+}
+
+void EditorSamplerPanel::StartBulk(Bulk operation)
+{
+    // Nothing to export: no dialogs for nothing.
+    if (!m_delegate || m_takes.empty()) return;
+    const char* question = operation == Bulk::kFreePads               ? kTooFewPadsText
+                           : operation == Bulk::kFreeLayersOnCurrentPad ? kTooFewLayersText
+                           : operation == Bulk::kFreeLayersOnFreePads   ? kTooFewLayersOrPadsText
+                                                                        : nullptr;
+    if (question)
+    {
+        const int places = CountFreePlaces(operation);
+        if (places < static_cast<int>(m_takes.size()))
+        {
+            VCtrl::FileDialog::DialogYesNo(this, SString::WithFormat<512>(question, places).CString(),
+                                           [this, operation](int answer) {
+                                               if (answer == VCtrl::FileDialog::kYes) ChooseBulkFolder(operation);
+                                           });
+            return;
+        }
+    }
+    ChooseBulkFolder(operation);
+}
+
+void EditorSamplerPanel::ChooseBulkFolder(Bulk operation)
+{
+    VCtrl::FileDialog::RunChooseDirectoryDialog(this, SString(kExportFolderTitle), GetRecordPath(),
+                                                SString(kExportFolderMessage), SString(), true,
+                                                [this, operation](bool confirmed, const SString& folder) {
+                                                    if (confirmed && !folder.IsEmpty()) RunBulk(operation, folder);
+                                                });
+}
+
+void EditorSamplerPanel::RunBulk(Bulk operation, const SString& folder)
+{
+    if (!m_delegate) return;
+    UpdateRecordPath(folder);
+    const int engine = m_delegate->GetCurrentEngineIndex();
+    // One entry for the whole gesture, taken before anything changes: the
+    // assignments below record none of their own.
+    if (operation != Bulk::kSave)
+        if (UndoAllocator* undo = m_delegate->GetUndoAllocator()) undo->CreateEngineUndo(SString(kBulkUndoText), engine);
+    unsigned next = 0;
+    switch (operation)
+    {
+    case Bulk::kSave: break;
+    case Bulk::kFreePads:
+    {
+        // The model shows an assignment only once the audio side took it:
+        // the scan goes on after the last pad used.
+        int pad = 0;
+        for (; next < m_takes.size(); ++next)
+        {
+            while (pad < kPads && !IsUsablePad(engine, pad)) ++pad;
+            if (pad >= kPads) break;
+            const bool crop = Options::ReadBoolean(SString(OK::kOptionKeySamplerLastAutoCrop), true);
+            SString path;
+            if (!ExportTake(next, folder, crop, path) || !AssignExportedTake(next, path, crop, pad, 0)) return;
+            ++pad;
+        }
+        break;
+    }
+    case Bulk::kFreeLayersOnCurrentPad:
+        if (!AllocateTakesToFreeLayersOnPad(next, static_cast<unsigned>(m_delegate->GetCurrentPadOfCurrentEngineIndex()),
+                                            folder))
+            return;
+        break;
+    case Bulk::kFreeLayersOnFreePads:
+        for (int pad = 0; pad < kPads && next < m_takes.size(); ++pad)
+            if (IsUsablePad(engine, pad) && !AllocateTakesToFreeLayersOnPad(next, static_cast<unsigned>(pad), folder))
+                return;
+        break;
+    }
+    for (; next < m_takes.size(); ++next)
+    {
+        SString path;
+        if (!ExportTake(next, folder, Options::ReadBoolean(SString(OK::kOptionKeySamplerLastAutoCrop), true), path))
+            return;
+    }
+}
+
+bool EditorSamplerPanel::AllocateTakesToFreeLayersOnPad(unsigned& nextTake, unsigned pad, const SString& folder)
+{
+    if (!m_delegate) return false;
+    const int engine = m_delegate->GetCurrentEngineIndex();
+    VObjectRef<Pad> found = m_delegate->GetPad(engine, static_cast<int>(pad));
+    if (!found || !m_delegate->GetAudioFileManager() || !(m_allocation ? m_allocation : m_delegate->GetAllocationManager()))
+        return false;
+    if (found->IsObjectLocked()) return true;
+    for (int l = 0; l < kLayersPerPad && nextTake < m_takes.size(); ++l)
+    {
+        VObjectRef<Layer> layer = m_delegate->GetLayer(engine, static_cast<int>(pad), l);
+        if (layer && (layer->IsObjectLocked() || layer->IsWaveformValid())) continue;
+        const bool crop = Options::ReadBoolean(SString(OK::kOptionKeySamplerLastAutoCrop), true);
+        SString path;
+        if (!ExportTake(nextTake, folder, crop, path) ||
+            !AssignExportedTake(nextTake, path, crop, static_cast<int>(pad), l))
+            return false;
+        ++nextTake;
+    }
+    return true;
+}
+
+bool EditorSamplerPanel::ExportTake(unsigned index, const SString& folder, bool crop, SString& path)
+{
+    path = SamplerFileNames::FindFreeSampleFilename(folder, SString(("Take " + std::to_string(index + 1)).c_str()));
+    VObjectRef<AudioFile> none;
+    SString error;
+    if (SaveTakeToRecordPath(index, crop, path, false, none, &error, false)) return true;
+    VCtrl::FileDialog::AlertBox(
+        this, SString::WithFormat<2048>(kExportFailedText, static_cast<int>(index + 1), error.CString()).CString());
+    return false;
+}
+
+bool EditorSamplerPanel::AssignExportedTake(unsigned index, const SString& path, bool crop, int pad, int layer)
+{
+    AudioFileManager* manager = m_delegate ? m_delegate->GetAudioFileManager() : nullptr;
+    AllocationManager* allocation = m_allocation ? m_allocation : m_delegate ? m_delegate->GetAllocationManager() : nullptr;
+    VObjectRef<AudioFile> file = m_exportLoader ? m_exportLoader(path)
+                                 : manager      ? manager->LoadSample(path)
+                                                : VObjectRef<AudioFile>();
+    if (!file || !allocation || index >= m_takes.size())
+    {
+        VCtrl::FileDialog::AlertBox(this, kExportReloadFailedText);
+        return false;
+    }
+    const VRange region = m_takes[index].region;
+    AudioFileMarkers markers;
+    if (crop)
+        markers.Initialize(0, static_cast<uint32_t>(region.length));
+    else
+        markers.Initialize(static_cast<uint32_t>(region.location), static_cast<uint32_t>(region.location + region.length));
+    allocation->DoAllocateAudioFile(file, markers, m_delegate->GetCurrentEngineIndex(), pad, layer, false, false, false,
+                                    true);
+    return true;
+}
