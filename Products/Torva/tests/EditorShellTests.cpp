@@ -378,8 +378,12 @@ TEST_F(EditorFirstOpen, BuildsTheTreeWithThePagesInTabOrderAndEachSetUpOnce)
     // pad panel's six, the step editor's six, the pattern toolbar's
     // fourteen and the engine strip's four on each of eight buttons; the
     // three mixer pages add their mode buttons and their strips' controls;
-    // the source row its four macro knobs, the sampler page its five.
-    EXPECT_EQ(root->GetLearnableCount(), 9 + 14 + 3 + 6 + 6 + 14 + 4 * 8 + 307 + 4 + 5);
+    // the source row its four macro knobs, the sampler page its five; the
+    // pad and layer page its three scope and splits buttons, the pad tile's
+    // and each layer tile's mute and solo, the layer editor's forty
+    // parameters, six settings and six switches, the split panel's two.
+    EXPECT_EQ(root->GetLearnableCount(),
+              9 + 14 + 3 + 6 + 6 + 14 + 4 * 8 + 307 + 4 + 5 + 3 + 2 + 2 * 8 + (40 + 6 + 6) + 2);
     EXPECT_TRUE(root->IsLearnable(c.editorTabButtons->GetButtons().front().get()));
 }
 

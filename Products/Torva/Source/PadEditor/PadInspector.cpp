@@ -130,6 +130,8 @@ void PadInspector::BuildLayerTable()
     m_layerTable->SetAllowsRowSelection(true);
     m_layerTable->SetAllowsColumnSelection(false);
     m_layerTable->SetAllowsMultiColumnSelection(false);
+    // The tiles name themselves: no header, not even an empty one.
+    m_layerTable->RemoveHeader();
     const int width = m_layerTable->Width();
     const VObjectRef<VCtrl::CtrlTableColumn> column =
         m_layerTable->AddColumn(SString("Layer"), width, static_cast<unsigned>(width), static_cast<unsigned>(width));
