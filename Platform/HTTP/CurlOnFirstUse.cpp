@@ -177,6 +177,13 @@ void curl_easy_cleanup(CURL* handle)
     if (handle) Library()->easyCleanup(handle);
 }
 
+// libcurl's own signatures: their enums hold int values and are passed as
+// int, which clang's promotion warning cannot know.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wvarargs"
+#endif
+
 CURLcode curl_easy_setopt(CURL* handle, CURLoption option, ...)
 {
     if (!handle) return CURLE_BAD_FUNCTION_ARGUMENT;
@@ -197,6 +204,10 @@ CURLcode curl_easy_getinfo(CURL* handle, CURLINFO info, ...)
     va_end(arguments);
     return Library()->easyGetinfo(handle, info, target);
 }
+
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
 
 CURLcode curl_easy_perform(CURL* handle)
 {

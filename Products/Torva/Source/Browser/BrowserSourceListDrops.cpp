@@ -175,10 +175,16 @@ bool BrowserSourceList::OnDroppedObject(const VCtrl::TPoint<int>& point, int, VO
         else if (IsPathArray(object))
         {
             IBrowserDelegate::PathArray paths;
-            const auto& all = *static_cast<const ObjectArray*>(object);
-            for (size_t i = 0; i < all.Count(); ++i)
-                if (const VObject* each = all.ObjectPtrAtIndex(i); IsPath(each))
-                    paths.AddObjectTyped(VFoundation::MakeRef<VString>(*static_cast<const VString*>(each)));
+            const auto add = [&paths](const VObject* each) {
+                if (IsPath(each)) paths.AddObjectTyped(VFoundation::MakeRef<VString>(*static_cast<const VString*>(each)));
+            };
+            // The drag mapper hands the desktop's paths as copyable objects,
+            // a class of its own: each array is read as what it is.
+            if (const auto* plain = dynamic_cast<const ObjectArray*>(object))
+                for (uint64_t i = 0; i < plain->Count(); ++i) add(plain->ObjectPtrAtIndex(i));
+            else if (const auto* copyable =
+                         dynamic_cast<const VFoundation::VObjectArrayTmpl<VFoundation::VCopyableObject>*>(object))
+                for (uint64_t i = 0; i < copyable->Count(); ++i) add(copyable->ObjectPtrAtIndex(i));
             if (paths.Count() > 0) m_delegate->AddItemsToBrowserObjectArrays(category, paths);
         }
         else if (items && items->GetList())
