@@ -159,6 +159,31 @@ void PadInspector::BuildLayerTable()
     m_layerTable->UpdateLayout();
     if (VCtrl::CtrlTableViewPanel* panel = m_layerTable->GetTableViewPanel())
         panel->SetListener(CtrlEvent::eValueChanged, [this](const CtrlEvent&) { TableSelectionChanged(); });
+    // The eight rows share the table's height at every page size, and the
+    // strip stays on the row it marked.
+    m_layerTable->SetListener(CtrlEvent::eRectChanged, [this](const CtrlEvent&) {
+        const VObjectRef<VCtrl::CtrlTableColumn> rows = m_layerTable->GetColumnAt(0);
+        if (!rows) return;
+        int marked = -1;
+        for (int layer = 0; layer < kNumberOfLayers && m_linkStrip; ++layer)
+            if (const LayerSelectionButton* tile = GetLayerTile(layer))
+            {
+                const VCtrl::TPoint<int> at = tile->AbsoluteOffset();
+                const VCtrl::TPoint<int> page = AbsoluteOffset();
+                const TRect<int> inPage(at.x - page.x, at.y - page.y, tile->Width(), tile->Height());
+                if (StripRect(inPage) == m_linkStrip->GetRect()) marked = layer;
+            }
+        const int height = std::max(m_layerTable->Height() / kNumberOfLayers, 1);
+        const int width = m_layerTable->Width();
+        rows->PreventChildRectsBeingUpdated(true);
+        rows->SetChildDimension(static_cast<unsigned>(height));
+        for (const VObjectRef<Ctrl>& cell : rows->Children())
+            if (cell) cell->SetRect(0, height * cell->ID(), width, height);
+        rows->PreventChildRectsBeingUpdated(false);
+        rows->UpdateChildRects();
+        m_layerTable->UpdateLayout();
+        if (marked >= 0) PlaceLinkStrip(marked);
+    });
 }
 
 LayerSelectionButton* PadInspector::GetLayerTile(int layer) const
@@ -309,10 +334,6 @@ bool PadInspector::PlaceLinkStrip(int layer)
     const TRect<int> old = m_linkStrip->GetRect();
     const TRect<int> next = StripRect(inPage);
     m_linkStrip->SetRect(next);
-    m_linkStrip->SetAxisResizeModes({{Ctrl::FixedFar, static_cast<float>(Height() - next.y)},
-                                     {Ctrl::FixedNear, static_cast<float>(next.x)},
-                                     {Ctrl::None, 0.0f},
-                                     {Ctrl::None, 0.0f}});
     if (old == next) return false;
     Invalidate(old, this);
     Invalidate(next, this);
