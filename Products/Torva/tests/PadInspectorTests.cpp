@@ -654,6 +654,56 @@ TEST_F(PadInspectorTest, ASelectionMadeElsewhereMovesTheStripAndRedrawsBothPlace
     EXPECT_EQ(modes[VCtrl::Ctrl::Left].mode, VCtrl::Ctrl::FixedNear);
 }
 
+// At every window size the eight rows share the table, each tile's parts
+// stay whole and apart, the strip marks the anchor's row, and the layer and
+// split panels' controls keep apart in their narrow and wide forms.
+TEST_F(PadInspectorTest, RowsStripAndPanelsHoldTogetherAtEveryWindowSize)
+{
+    SelectLayers(6, 0b1000000);
+    const auto apart = [](const VCtrl::Ctrl& parent, const std::vector<const char*>& names, const std::string& where) {
+        std::vector<TRect<int>> rects;
+        for (const char* name : names)
+        {
+            const VCtrl::Ctrl* c = parent.GetChildWithName(SString(name), true);
+            ASSERT_NE(c, nullptr) << name;
+            if (!c->IsVisible()) continue;
+            const TRect<int> r = InPage(*c, parent);
+            EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.Right() <= parent.Width() && r.Bottom() <= parent.Height() &&
+                        r.width > 0 && r.height > 0)
+                << where << ": " << name << " cut off";
+            for (const TRect<int>& other : rects)
+                EXPECT_FALSE(r.x < other.Right() && other.x < r.Right() && r.y < other.Bottom() && other.y < r.Bottom())
+                    << where << ": " << name << " overlaps a neighbour";
+            rects.push_back(r);
+        }
+    };
+    for (const auto& [w, h] : {std::pair{1150, 650}, std::pair{1283, 739}, std::pair{2800, 1700}, std::pair{1400, 850}})
+    {
+        const std::string where = std::to_string(w) + " x " + std::to_string(h);
+        SCOPED_TRACE(where);
+        m_torva->sizeWindow(w, h);
+        Settle();
+        const VCtrl::CtrlTableView& table = *m_page->GetLayerTable();
+        const TRect<int> rows = InPage(table, *m_page);
+        for (int layer = 0; layer < 8; ++layer)
+        {
+            const TRect<int> tile = InPage(Tile(layer), *m_page);
+            EXPECT_EQ(tile.height, table.Height() / 8) << layer;
+            EXPECT_TRUE(tile.y >= rows.y && tile.Bottom() <= rows.Bottom()) << "layer " << layer << " in the table";
+            apart(Tile(layer), {"SampleName", "VUMeter", "Mute", "Solo"}, where + " tile " + std::to_string(layer));
+        }
+        EXPECT_EQ(m_page->GetLinkStrip()->GetRect(), StripAt(6)) << "on the anchor's row";
+        apart(*m_page->GetLayerPanel(),
+              {"Reverse", "Phase", "PlayMode", "Choke", "EnvMode", "LayerMode", "ShowAmpEnvButton", "ShowFreeEnvButton",
+               "PS", "PE", "LS", "LE", "WaveDisplayPanel", "ParamScroller"},
+              where + " layer panel");
+        apart(*m_page->GetLayerPanel(), {"WaveDisplay", "ZoomOutButton", "WaveZoomSlider", "ZoomInButton", "AutoZoomGroup"},
+              where + " zoom row");
+        EXPECT_GE(m_page->GetLayerPanel()->GetChildWithName(SString("WaveZoomSlider"), true)->Width(), 60) << "a slider to drag";
+        apart(*m_page->GetSplitPanel(), {"SelModeCombo", "Insert", "V2ALabel", "v2a", "LayoutBox"}, where + " splits");
+    }
+}
+
 // --- scope and splits -----------------------------------------------------------
 
 TEST_F(PadInspectorTest, OptionAndCommandSetTheScopeAndALayerEditReachesEverySelectedLayer)

@@ -160,19 +160,10 @@ void PadInspector::BuildLayerTable()
     if (VCtrl::CtrlTableViewPanel* panel = m_layerTable->GetTableViewPanel())
         panel->SetListener(CtrlEvent::eValueChanged, [this](const CtrlEvent&) { TableSelectionChanged(); });
     // The eight rows share the table's height at every page size, and the
-    // strip stays on the row it marked.
+    // strip follows its row.
     m_layerTable->SetListener(CtrlEvent::eRectChanged, [this](const CtrlEvent&) {
         const VObjectRef<VCtrl::CtrlTableColumn> rows = m_layerTable->GetColumnAt(0);
         if (!rows) return;
-        int marked = -1;
-        for (int layer = 0; layer < kNumberOfLayers && m_linkStrip; ++layer)
-            if (const LayerSelectionButton* tile = GetLayerTile(layer))
-            {
-                const VCtrl::TPoint<int> at = tile->AbsoluteOffset();
-                const VCtrl::TPoint<int> page = AbsoluteOffset();
-                const TRect<int> inPage(at.x - page.x, at.y - page.y, tile->Width(), tile->Height());
-                if (StripRect(inPage) == m_linkStrip->GetRect()) marked = layer;
-            }
         const int height = std::max(m_layerTable->Height() / kNumberOfLayers, 1);
         const int width = m_layerTable->Width();
         rows->PreventChildRectsBeingUpdated(true);
@@ -182,7 +173,15 @@ void PadInspector::BuildLayerTable()
         rows->PreventChildRectsBeingUpdated(false);
         rows->UpdateChildRects();
         m_layerTable->UpdateLayout();
-        if (marked >= 0) PlaceLinkStrip(marked);
+        // The strip marks the model's anchor, as the echo placed it.
+        int engine = 0, pad = 0;
+        int anchor = 0;
+        if (Indices(engine, pad))
+        {
+            const int stored = m_delegate->GetLayerSelections(engine, pad).anchor;
+            if (stored >= 0 && stored < kNumberOfLayers) anchor = stored;
+        }
+        PlaceLinkStrip(anchor);
     });
 }
 
@@ -334,6 +333,12 @@ bool PadInspector::PlaceLinkStrip(int layer)
     const TRect<int> old = m_linkStrip->GetRect();
     const TRect<int> next = StripRect(inPage);
     m_linkStrip->SetRect(next);
+    // Its place relative to the page's bottom; the rows' refit on a resize
+    // places it again.
+    m_linkStrip->SetAxisResizeModes({{Ctrl::FixedFar, static_cast<float>(Height() - next.y)},
+                                     {Ctrl::FixedNear, static_cast<float>(next.x)},
+                                     {Ctrl::None, 0.0f},
+                                     {Ctrl::None, 0.0f}});
     if (old == next) return false;
     Invalidate(old, this);
     Invalidate(next, this);
