@@ -55,7 +55,9 @@ protected:
         m_client->Sync();
         Settle(2);
     }
-    Layer* LayerAt(int layer) const { return m_torva->GetLayerPtr(0, 0, layer); }
+    // The page shows the current pad, which the first open need not make pad 1.
+    int Pad() const { return m_torva->GetCurrentPadOfCurrentEngineIndex(); }
+    Layer* LayerAt(int layer) const { return m_torva->GetLayerPtr(0, Pad(), layer); }
     // The mean of one colour channel over a control in the window's picture.
     double WindowShade(const VCtrl::Ctrl& control)
     {
@@ -93,16 +95,17 @@ TEST_F(XServerPadPage, ClicksTypingAndTheControlKeyDriveThePageInTheWindow)
             WaveTestFiles::Sines("pad-page-x-" + std::to_string(layer) + ".wav", 22050, {220.0 * (layer + 1)});
         VFoundation::VObjectRef<AudioFile> file = m_torva->GetAudioFileManager()->LoadSample(VFoundation::SString(path));
         ASSERT_TRUE(file && file->HasAudioBuffer());
-        m_torva->GetAllocationManager()->DoAllocateAudioFile(file, AudioFileMarkers(file.get()), 0, 0, layer, false,
+        m_torva->GetAllocationManager()->DoAllocateAudioFile(file, AudioFileMarkers(file.get()), 0, Pad(), layer, false,
                                                              false, false, false);
     }
-    ASSERT_TRUE(Pump([&] { return page->GetLayerTile(1)->IsLoaded(); }));
+    ASSERT_TRUE(Pump([&] { return page->GetLayerTile(1)->IsLoaded(); }))
+        << "pad " << Pad() << ", layer " << (LayerAt(1) ? (LayerAt(1)->IsWaveformValid() ? "valid" : "not valid") : "none");
 
     // A click on layer 2's tile selects it in the model.
     MoveOnto(*page->GetLayerTile(1)->GetMeter());
     m_client->Click(1);
-    ASSERT_TRUE(Pump([&] { return m_torva->GetLayerSelections(0, 0).anchor == 1; }));
-    EXPECT_EQ(m_torva->GetLayerSelections(0, 0).items, 0b10u);
+    ASSERT_TRUE(Pump([&] { return m_torva->GetLayerSelections(0, Pad()).anchor == 1; }));
+    EXPECT_EQ(m_torva->GetLayerSelections(0, Pad()).items, 0b10u);
 
     // A double click on its name, a typed name and Return rename the layer.
     MoveOnto(*page->GetLayerTile(1)->GetNameBox());
