@@ -99,7 +99,8 @@ TEST_F(XServerPadPage, ClicksTypingAndTheControlKeyDriveThePageInTheWindow)
                                                              false, false, false);
     }
     ASSERT_TRUE(Pump([&] { return page->GetLayerTile(1)->IsLoaded(); }))
-        << "pad " << Pad() << ", layer " << (LayerAt(1) ? (LayerAt(1)->IsWaveformValid() ? "valid" : "not valid") : "none");
+        << "pad " << Pad() << ", layer " << (LayerAt(1) ? (LayerAt(1)->IsWaveformValid() ? "valid" : "not valid") : "none")
+        << ", a refresh " << (page->GetLayerTile(1)->Update(), page->GetLayerTile(1)->IsLoaded() ? "shows it" : "does not show it");
 
     // A click on layer 2's tile selects it in the model.
     MoveOnto(*page->GetLayerTile(1)->GetMeter());
