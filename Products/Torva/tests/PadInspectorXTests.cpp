@@ -15,7 +15,6 @@
 #include "LayerSelectionButton.h"
 #include "PadInspector.h"
 #include "RootControl.h"
-#include "RootDriver.h"
 #include "TorvaTestSupport.h"
 #include "WaveTestFiles.h"
 
@@ -85,7 +84,6 @@ TEST_F(XServerPadPage, ClicksTypingAndTheControlKeyDriveThePageInTheWindow)
     OpenEditor();
     if (HasFatalFailure()) return;
     m_host.Start(44100.0f, 512);
-    VCtrl::TestSupport::RootDriver finder(*m_torva->GetEditor()->GetRoot());
     auto* page = dynamic_cast<PadInspector*>(m_torva->GetEditor()->GetControls().padInspector.get());
     ASSERT_NE(page, nullptr);
     ASSERT_TRUE(Pump([&] { return page->IsVisibleWithParents(); }));
@@ -113,11 +111,17 @@ TEST_F(XServerPadPage, ClicksTypingAndTheControlKeyDriveThePageInTheWindow)
     m_client->Click(1);
     m_client->Click(1);
     ASSERT_TRUE(Pump([&] { return page->GetLayerTile(1)->GetNameBox()->IsEditing(); }));
-    // The old name goes, whether the box selected it or not.
-    m_client->Tap(XK_End);
+    // The old name goes, whether the box selected it or not: the caret is
+    // walked to the end (the field's End key moves no caret) and every
+    // character deleted.
+    for (int i = 0; i < 40; ++i) m_client->Tap(XK_Right);
     for (int i = 0; i < 40; ++i) m_client->Tap(XK_BackSpace);
     const VCtrl::CtrlTextBox* box = page->GetLayerTile(1)->GetNameBox();
-    for (const KeySym key : {XK_S, XK_n, XK_a, XK_p}) m_client->Tap(key);
+    // A capital is typed as a musician types it, with Shift held.
+    m_client->Key(XK_Shift_L, true);
+    m_client->Tap(XK_s);
+    m_client->Key(XK_Shift_L, false);
+    for (const KeySym key : {XK_n, XK_a, XK_p}) m_client->Tap(key);
     m_client->Tap(XK_Return);
     ASSERT_TRUE(Pump([&] { return std::string(LayerAt(1)->GetName().CString()) == "Snap"; }))
         << "typed: " << box->GetText().StdString() << ", stored: " << LayerAt(1)->GetName().CString();
