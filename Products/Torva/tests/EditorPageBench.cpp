@@ -329,13 +329,15 @@ protected:
     }
     bool Muted() const { return m_torva->GetPadPtr(0, 0)->IsMuted(); }
 
+    // Clicks go to the demo page's own switch by pointer: the pad and layer
+    // page's tiles hold switches of the same name.
     std::unique_ptr<DemoPage> m_page;
 };
 
 TEST_F(DemoPageBench, AClickIsPostedAppliedByTheInstrumentAndShownFromItsEcho)
 {
     const std::string before = PadForm(0, 0);
-    Drive().Click(At("Mute"));
+    Drive().ClickOn(*m_page->Mute());
     EXPECT_FALSE(m_page->Mute()->BoolValue()) << "nothing shows before the echo";
     EXPECT_FALSE(Muted());
     Settle();
@@ -365,7 +367,7 @@ TEST_F(DemoPageBench, WithItsPoolHeldTheClickPostsNothingAndRecordsNothing)
     ASSERT_GT(HoldPool(VMessaging::TMessage<6, 3>::TheClass()), 0u);
     EXPECT_FALSE(m_port->GetMessage(VMessaging::TMessage<6, 3>::TheClass())) << "an empty pool answers nothing";
     EXPECT_FALSE(m_port->PostMessageToSynth(MT::e_mutePad, {0, 0}, {true})) << "and the posting form sends nothing";
-    Drive().Click(At("Mute"));
+    Drive().ClickOn(*m_page->Mute());
     Settle();
     EXPECT_TRUE(m_recorder.Of(MT::e_mutePad).empty());
     EXPECT_FALSE(Muted());
@@ -373,7 +375,7 @@ TEST_F(DemoPageBench, WithItsPoolHeldTheClickPostsNothingAndRecordsNothing)
     EXPECT_EQ(UndoCount(), undos);
 
     ReleasePools();
-    Drive().Click(At("Mute"));
+    Drive().ClickOn(*m_page->Mute());
     Settle();
     EXPECT_EQ(m_recorder.Of(MT::e_mutePad).size(), 1u) << "the pool is back";
     EXPECT_TRUE(Muted());
@@ -381,7 +383,7 @@ TEST_F(DemoPageBench, WithItsPoolHeldTheClickPostsNothingAndRecordsNothing)
 
 TEST_F(DemoPageBench, DemoPageGolden)
 {
-    Drive().Click(At("Mute"));
+    Drive().ClickOn(*m_page->Mute());
     Settle();
     ASSERT_TRUE(m_page->Mute()->BoolValue());
     EXPECT_TRUE(Snapshot("demo-page.png", "pad-editor"));
@@ -395,7 +397,7 @@ TEST_F(DemoPageBench, GesturesWhileTheHostsAudioThreadRunsBlocks)
     for (int i = 0; i < 12; ++i)
     {
         SCOPED_TRACE(i);
-        Drive().Click(At("Mute"));
+        Drive().ClickOn(*m_page->Mute());
         Settle();
         EXPECT_EQ(Muted(), i % 2 == 0);
         EXPECT_EQ(m_page->Mute()->BoolValue(), i % 2 == 0);

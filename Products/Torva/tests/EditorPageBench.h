@@ -76,6 +76,7 @@ class PostedRecorder : public VMessaging::IMessageHandler
 public:
     void HandleMessage(VMessaging::Message* message) override
     {
+        if (std::find(ignored.begin(), ignored.end(), message->GetMessageType()) != ignored.end()) return;
         PostedMessage posted{message->GetMessageType(), {}, {}};
         for (unsigned i = 0; i < message->GetNumberOfMessageIndicies(); ++i)
             posted.indices.push_back(message->GetMessageIndex(i));
@@ -91,6 +92,8 @@ public:
         return found;
     }
     std::vector<PostedMessage> seen;
+    // Types a test leaves out of what it counts.
+    std::vector<uint32_t> ignored;
 };
 
 class EditorPageBench : public InstrumentTest

@@ -380,8 +380,12 @@ TEST_F(EditorFirstOpen, BuildsTheTreeWithThePagesInTabOrderAndEachSetUpOnce)
     // three mixer pages add their mode buttons and their strips' controls;
     // the source row its four macro knobs, the sampler page its five; the
     // browser page its header's two lock buttons and the file-list pane's
-    // twelve (the location buttons among them).
-    EXPECT_EQ(root->GetLearnableCount(), 9 + 14 + 3 + 6 + 6 + 14 + 4 * 8 + 307 + 4 + 5 + 2 + 12);
+    // twelve (the location buttons among them); the pad and layer page its
+    // three scope and splits buttons, the pad tile's and each layer tile's
+    // mute and solo, the layer editor's forty parameters, six settings and
+    // six switches, the split panel's two.
+    EXPECT_EQ(root->GetLearnableCount(), 9 + 14 + 3 + 6 + 6 + 14 + 4 * 8 + 307 + 4 + 5 + 2 + 12 + 3 + 2 + 2 * 8 +
+                                             (40 + 6 + 6) + 2);
     EXPECT_TRUE(root->IsLearnable(c.editorTabButtons->GetButtons().front().get()));
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// The layer panel's tests share this: the panel made by its class name and
-// hosted in the pad and layer page as the inspector hosts it, showing layer
+// The layer panel's tests share this: the pad and layer page's own layer
+// editor (made by its class name from the page's skin), showing layer
 // 0 of pad 1, where layers 0 and 1 hold sox files the instrument allocated
 // (the editor's real delegate, learning controller and port).
 
@@ -47,25 +47,19 @@ protected:
         }
         for (int i = 0; i < 4 && !(LayerAt(1) && LayerAt(1)->IsWaveformValid()); ++i) Settle();
         ASSERT_TRUE(LayerAt(1) && LayerAt(1)->IsWaveformValid());
-        VFoundation::VClass* cls = VFoundation::VClass::ClassForClassName("LayerPanel");
-        ASSERT_NE(cls, nullptr) << "registered at start-up";
-        m_panel = VFoundation::VObjectRefCast<LayerPanel>(cls->NewInstance());
+        ASSERT_NE(VFoundation::VClass::ClassForClassName("LayerPanel"), nullptr) << "registered at start-up";
+        // The page's own editor, made by class name from the page's skin and
+        // given the delegate by the page.
+        m_panel = VFoundation::VObjectRef<LayerPanel>(m_inspector->GetLayerPanel());
         ASSERT_TRUE(m_panel);
-        m_panel->SetRect(0, 0, m_inspector->Width(), m_inspector->Height());
-        m_inspector->AddChild(m_panel.get());
-        m_panel->SetDelegate(m_torva);
+        ASSERT_TRUE(m_panel->IsVisible());
         m_panel->SetID(0);
         Settle();
         m_recorder.seen.clear();
     }
     void TearDown() override
     {
-        if (m_panel)
-        {
-            m_panel->RemoveLearnableControls();
-            if (m_panel->GetParent()) m_panel->GetParent()->RemoveChild(m_panel.get());
-            m_panel.reset();
-        }
+        m_panel.reset(); // the page takes its editor down with it
         for (auto& file : m_files) file = nullptr;
         SliceEditorBench::TearDown();
     }

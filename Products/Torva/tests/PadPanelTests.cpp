@@ -25,6 +25,7 @@
 #include "MessageType.h"
 #include "Options.h"
 #include "Pad.h"
+#include "PadInspector.h"
 #include "PatternEditorBackingPanel.h"
 #include "SkinLint.h"
 #include "Step.h"
@@ -255,7 +256,10 @@ TEST_F(PadPanelTest, TheSamplerModeOpensTheSamplerPageAndLeavingItClosesIt)
     for (const char* call : {"SetAllocationManager", "SetEditorDelegate", "SetMemoryManagerDelegate",
                              "SetSamplerDelegate", "SetWaveDisplay", "PostMessagingInitialized"})
         EXPECT_EQ(sampler->GetCallCount(call), 1) << call;
-    EXPECT_EQ(sampler->GetWaveDisplay(), nullptr) << "the layer page has no waveform display yet";
+    const PadInspector* layerPage = m_editor->GetControls().padInspector.get();
+    ASSERT_NE(layerPage, nullptr);
+    ASSERT_NE(layerPage->GetLayerWaveDisplay(), nullptr);
+    EXPECT_EQ(sampler->GetWaveDisplay(), layerPage->GetLayerWaveDisplay()) << "the layer page's waveform display";
     SetMode(Engine::Sampler);
     Tick(30); // the bar slides open
     EXPECT_EQ(m_pads->GetMatrix()->GetTopSpacing(), 2u);

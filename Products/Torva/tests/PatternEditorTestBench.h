@@ -50,6 +50,9 @@ protected:
     {
         EditorPageBench::SetUp();
         if (HasFatalFailure()) return;
+        // The pad and layer page posts the edit scope on every modifier change;
+        // these tests count what the pattern editor posts.
+        m_recorder.ignored.push_back(MessageType::e_setModifiers);
         m_port->PostGlobalMessageToEditor(MessageType::e_switchToPatternPanel, {});
         Settle();
         FreshPattern(16);

@@ -15,6 +15,7 @@
 #include "FieldDriver.h"
 #include "KitTestSupport.h"
 #include "Layer.h"
+#include "LayerPanel.h"
 #include "MessageType.h"
 #include "Options.h"
 #include "Pad.h"
@@ -49,19 +50,17 @@ protected:
         if (HasFatalFailure()) return;
         m_inspector = OpenLayerPage();
         ASSERT_NE(m_inspector, nullptr);
-        // By its class name, as the inspector's skin makes it.
-        VFoundation::VClass* cls = VFoundation::VClass::ClassForClassName("VelocitySplitPanel");
-        ASSERT_NE(cls, nullptr) << "registered at start-up";
-        m_panel = VFoundation::VObjectRefCast<VelocitySplitPanel>(cls->NewInstance());
+        ASSERT_NE(VFoundation::VClass::ClassForClassName("VelocitySplitPanel"), nullptr) << "registered at start-up";
+        // The page's own split panel (made by class name from its skin, given
+        // the delegate and the port by the page), slid in as the splits
+        // button slides it.
+        m_panel = VObjectRef<VelocitySplitPanel>(m_inspector->GetSplitPanel());
         ASSERT_TRUE(m_panel);
-        m_panel->SetRect(0, 0, m_inspector->Width(), m_inspector->Height());
-        m_panel->SetAxisResizeModes({{VCtrl::Ctrl::FixedNear, 0.0f},
-                                     {VCtrl::Ctrl::FixedNear, 0.0f},
-                                     {VCtrl::Ctrl::FixedNear, 0.0f},
-                                     {VCtrl::Ctrl::FixedNear, 0.0f}});
-        m_inspector->AddChild(m_panel.get());
-        m_panel->SetDelegate(m_torva);
-        m_port->RegisterHandler(Message::TheClass(), m_panel.get(), m_port->EditorHandlers());
+        ASSERT_TRUE(Drive().ClickOn(*m_inspector->GetShowSplitsButton()));
+        AdvanceClock(PadInspector::kSlideInMs + 50.0);
+        Tick();
+        ASSERT_TRUE(m_panel->IsVisible());
+        ASSERT_EQ(m_panel->GetRect(), m_inspector->GetLayerPanel()->GetRect());
         // Three loaded layers in Velocity split mode on the current pad.
         for (int layer = 0; layer < 3; ++layer) SeatLayer(0, layer, true);
         ASSERT_TRUE(m_port->PostMessageToSynth(MT::e_setPadLayerMode, {kEngine, 0}, {SValue(1)}));
@@ -70,14 +69,7 @@ protected:
     }
     void TearDown() override
     {
-        if (m_panel)
-        {
-            if (auto* list = m_port->EditorHandlers().Find(Message::TheClass()))
-                std::erase(*list, static_cast<VMessaging::IMessageHandler*>(m_panel.get()));
-            m_panel->RemoveLearnableControls();
-            if (m_panel->GetParent()) m_panel->GetParent()->RemoveChild(m_panel.get());
-            m_panel.reset();
-        }
+        m_panel.reset(); // the page takes its panel down with it
         EditorPageBench::TearDown();
     }
     // A layer seated through the instrument's own handler, with audio or without.
@@ -101,6 +93,14 @@ protected:
         Split v{};
         m_panel->GetEditor(layer)->GetVelocityScaledParameters(v[0], v[1], v[2], v[3]);
         return v;
+    }
+    // The panel's own control of that name (other pages hold controls of
+    // the same names).
+    VCtrl::Ctrl& Own(const char* name) const
+    {
+        VCtrl::Ctrl* found = m_panel->GetChildWithName(SString(name), true);
+        EXPECT_NE(found, nullptr) << name;
+        return *found;
     }
     // A point inside an editor, in root coordinates.
     TPoint<int> InEditor(int layer, float x, int y) const
@@ -206,7 +206,7 @@ TEST_F(VelocitySplitPanelTest, EachAutomaticItemRecordsItsUndoBeforeItsMessageAn
             Post(MT::e_setLayerVelocitySplitMax, {kEngine, 0, layer}, {SValue(100 + layer)});
         const std::string before = PadForm(kEngine, 0);
         m_recorder.seen.clear();
-        Drive().Click(At("Insert"));
+        Drive().ClickOn(Own("Insert"));
         const VObjectRef<VCtrl::CtrlOptionMenu> menu = OpenMenu();
         ASSERT_TRUE(menu);
         std::vector<MenuRow> expected;
@@ -249,7 +249,7 @@ TEST_F(VelocitySplitPanelTest, EachAutomaticItemRecordsItsUndoBeforeItsMessageAn
 TEST_F(VelocitySplitPanelTest, OnALockedPadEveryAutomaticItemIsDisabled)
 {
     CurrentPad().SetLockState(true);
-    Drive().Click(At("Insert"));
+    Drive().ClickOn(Own("Insert"));
     const VObjectRef<VCtrl::CtrlOptionMenu> menu = OpenMenu();
     ASSERT_TRUE(menu);
     ASSERT_EQ(menu->Count(), 5u);
@@ -287,7 +287,7 @@ TEST_F(VelocitySplitPanelTest, EditorsAndInsertAreEnabledByLayerModeLocksAndCont
         CurrentPad().SetLockState(row.padLocked);
         Post(MT::e_setPadLayerMode, {kEngine, 0}, {SValue(row.mode)});
         for (int i = 0; i < 8; ++i) EXPECT_EQ(m_panel->GetEditor(i)->IsEnabled(), row.editors[static_cast<size_t>(i)]) << i;
-        EXPECT_EQ(Drive().Find("Insert")->IsEnabled(), row.insert);
+        EXPECT_EQ(Own("Insert").IsEnabled(), row.insert);
         EXPECT_EQ(m_panel->GetLayerModePopup()->IsEnabled(), !row.padLocked);
         EXPECT_EQ(m_panel->GetLayerModePopup()->IntValue(), row.mode);
     }
@@ -533,7 +533,9 @@ TEST_F(VelocitySplitPanelTest, LaysOutInsideThePageAtEveryEditorSize)
         m_torva->sizeWindow(w, h);
         Settle();
         const VCtrl::TRect<int> page(0, 0, m_panel->Width(), m_panel->Height());
-        EXPECT_EQ(m_panel->GetSize(), m_inspector->GetSize()) << "the panel fills the page";
+        EXPECT_EQ(m_panel->GetRect(), m_inspector->GetLayerPanel()->GetRect()) << "in the editor's place";
+        EXPECT_EQ(m_panel->Height(), m_inspector->Height()) << "the page's height";
+        EXPECT_EQ(m_panel->X() + m_panel->Width(), m_inspector->Width()) << "up to the page's right edge";
         const auto inside = [&](const VCtrl::Ctrl& c, const char* what) {
             const TPoint<int> o = c.AbsoluteOffset();
             const TPoint<int> p = m_panel->AbsoluteOffset();
@@ -544,7 +546,7 @@ TEST_F(VelocitySplitPanelTest, LaysOutInsideThePageAtEveryEditorSize)
             EXPECT_GT(c.Width(), 0) << what;
             EXPECT_GT(c.Height(), 0) << what;
         };
-        for (const char* name : {"SelModeCombo", "Insert", "v2a", "LayoutBox", "LinkMatrix"}) inside(*Drive().Find(name), name);
+        for (const char* name : {"SelModeCombo", "Insert", "v2a", "LayoutBox", "LinkMatrix"}) inside(Own(name), name);
         int lastBottom = -1;
         for (int i = 0; i < 8; ++i)
         {
@@ -564,7 +566,7 @@ TEST_F(VelocitySplitPanelTest, LaysOutInsideThePageAtEveryEditorSize)
             EXPECT_GE(b.Height(), 12) << n;
         }
         const VCtrl::Ctrl& v2a = *m_panel->GetV2AKnob();
-        EXPECT_GE(v2a.AbsoluteOffset().x, Drive().Find("Insert")->AbsoluteOffset().x + Drive().Find("Insert")->Width())
+        EXPECT_GE(v2a.AbsoluteOffset().x, Own("Insert").AbsoluteOffset().x + Own("Insert").Width())
             << "the knob clears the button";
     }
     m_torva->sizeWindow(1400, 850);

@@ -42,10 +42,13 @@
 #include "LayerMixerPanel.h"
 #include "LayerDrawPanel.h"
 #include "LayerPanel.h"
+#include "LayerSelectionButton.h"
+#include "LayerTableCurveRenderer.h"
 #include "LayerWaveDisplay.h"
 #include "MIDIMapPanel.h"
 #include "MixerPanel.h"
 #include "PadInspector.h"
+#include "PadSelectionButton.h"
 #include "PadMixerPanel.h"
 #include "PatternEditor.h"
 #include "PatternEditorBackingPanel.h"
@@ -144,7 +147,7 @@ const StartupClass kStartupClasses[] = {
     {"ContentPackBrowserObject", &ContentPackBrowserObject::TheClass},
     {"EditorEngineSelectors", &EditorEngineSelectors::TheClass},
     {"VelocitySplitEditor", &VelocitySplitEditor::TheClass},
-    {"LayerSelectionButton", nullptr},
+    {"LayerSelectionButton", &LayerSelectionButton::TheClass},
     {"LayerWaveDisplay", &LayerWaveDisplay::TheClass},
     {"EditorMixerEngineChannel", &EditorMixerEngineChannel::TheClass},
     {"EditorMixerAuxChannel", &EditorMixerAuxChannel::TheClass},
@@ -172,7 +175,7 @@ const StartupClass kStartupClasses[] = {
     {"SliceWaveEditor", &SliceWaveEditor::TheClass},
     {"QuellixDisplayPanel", &QuellixDisplayPanel::TheClass},
     {"VelocitySplitPanel", &VelocitySplitPanel::TheClass},
-    {"PadSelectionButton", nullptr},
+    {"PadSelectionButton", &PadSelectionButton::TheClass},
     {"LayerPanel", &LayerPanel::TheClass},
     {"PadInspector", &PadInspector::TheClass},
     {"HeaderBar", &HeaderBar::TheClass},
@@ -254,6 +257,7 @@ void Start()
     RegisterOrTrace("PatternEditorGraph", &PatternEditorGraph::TheClass);
     RegisterOrTrace("PatternEditorTrackMarkerRenderer", &PatternEditorTrackMarkerRenderer::TheClass);
     RegisterOrTrace("TrackControlsRenderer", &TrackControlsRenderer::TheClass);
+    RegisterOrTrace("LayerTableCurveRenderer", &LayerTableCurveRenderer::TheClass);
     RegisterOrTrace("PatternEditorDragInfo", &PatternEditor::PatternEditorDragInfo::TheClass);
     RegisterOrTrace("EditorScenePanel", &EditorScenePanel::TheClass);
     RegisterOrTrace("EditorScene", &EditorScene::TheClass);

@@ -294,6 +294,10 @@ void Editor::ShutdownEditor()
     close();
     // Their pages hold the root as a plain pointer.
     if (m_headerBar) m_headerBar->ReleaseDeveloperWindows();
+    // The learn registry keeps the pad and layer page as the plain delegate
+    // of its controls, and the page outlives the tree: its controls leave the
+    // registry and the port while both are still there.
+    if (m_controls->padInspector) m_controls->padInspector->Detach();
     if (RootControl* root = GetRoot()) root->RemoveAllChildren();
     if (m_torva && m_registered)
     {

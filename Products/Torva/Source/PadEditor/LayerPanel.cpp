@@ -143,9 +143,68 @@ void LayerPanel::LoadSkin()
     LoadParametersPanel();
     LoadToolbarControls();
     LoadWaveDisplay();
+    KeepWideForm();
     WireDrawPanels();
     AddEventHandlers();
     AddConversionHandlers();
+}
+
+// The narrow form: the envelope-mode and vintage switches leave the top row
+// for the right end of the second, the marker buttons close up to make room,
+// and the zoom buttons and slider rise above the auto-zoom group.
+void LayerPanel::KeepWideForm()
+{
+    constexpr AxisResizeMode kN = FixedNear;
+    constexpr AxisResizeMode kF = FixedFar;
+    const struct
+    {
+        const char* name;
+        AxisResizeInfo narrow[4]; // top, left, bottom, right
+    } forms[] = {
+        {"EnvMode", {{kN, 25}, {kF, 107}, {kF, 16}, {kF, 46}}},
+        {"LayerMode", {{kN, 25}, {kF, 54}, {kF, 16}, {kF, 50}}},
+        {"PS", {{kN, 25}, {kN, 82}, {kF, 16}, {kF, 20}}},
+        {"PE", {{kN, 25}, {kN, 105}, {kF, 16}, {kF, 20}}},
+        {"LS", {{kN, 25}, {kN, 128}, {kF, 16}, {kF, 20}}},
+        {"LE", {{kN, 25}, {kN, 151}, {kF, 16}, {kF, 20}}},
+        {"WaveDisplay", {{kN, 1}, {kN, 1}, {kN, 46}, {kN, 1}}},
+        {"ZoomOutButton", {{kF, 42}, {kN, 3}, {kN, 24}, {kF, 18}}},
+        {"WaveZoomSlider", {{kF, 42}, {kN, 24}, {kN, 24}, {kN, 24}}},
+        {"ZoomInButton", {{kF, 42}, {kF, 21}, {kN, 24}, {kN, 3}}},
+    };
+    static_assert(Top == 0 && Left == 1 && AxisResizeEdge::Bottom == 2 && AxisResizeEdge::Right == 3);
+    m_formModes.clear();
+    for (const auto& form : forms)
+    {
+        Ctrl* control = GetChildWithName(SString(form.name), true);
+        if (!control) continue;
+        FormModes modes{control, {}, {}};
+        std::copy_n(control->GetAxisResizeModes(), 4, modes.wide);
+        std::copy_n(form.narrow, 4, modes.narrow);
+        m_formModes.push_back(modes);
+    }
+    // Sizes set while the skin loaded found nothing to move.
+    m_narrowForm = false;
+    if (Width() > 0 && Width() < kWideFormWidth)
+    {
+        ApplyForm(true);
+        LayoutChildrenUsingAutoSizing();
+        if (m_waveDisplayPanel) m_waveDisplayPanel->LayoutChildrenUsingAutoSizing();
+    }
+}
+
+void LayerPanel::ApplyForm(bool narrow)
+{
+    m_narrowForm = narrow;
+    for (const FormModes& modes : m_formModes) modes.control->SetAxisResizeModes(narrow ? modes.narrow : modes.wide);
+}
+
+void LayerPanel::SetRect(int x, int y, int width, int height)
+{
+    // The modes change first, so the layout below already takes the new form.
+    const bool narrow = width < kWideFormWidth;
+    if (narrow != m_narrowForm) ApplyForm(narrow);
+    CtrlPanel::SetRect(x, y, width, height);
 }
 
 void LayerPanel::LoadToolbarControls()

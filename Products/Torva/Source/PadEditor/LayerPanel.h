@@ -62,7 +62,15 @@ public:
     explicit LayerPanel(VFoundation::VClass* cls = nullptr);
     ~LayerPanel() override;
 
+    // Below this width the toolbar and the zoom row take their narrow form.
+    static constexpr int kWideFormWidth = 361;
+
     // --- the control's slots
+    // Crossing kWideFormWidth swaps the resize modes of the toolbar and the
+    // zoom row before the children are laid out.
+    using VCtrl::CtrlPanel::SetRect;
+    void SetRect(int x, int y, int width, int height) override;
+    bool IsNarrowForm() const { return m_narrowForm; }
     // The panel, then the drop overlay while a drop is acceptable.
     void Draw(VCtrl::GraphicsContext& context) override;
     // Registers with the root's drag mapper for every audio extension.
@@ -140,6 +148,8 @@ private:
     void LoadSkin();
     void LoadToolbarControls();
     void LoadWaveDisplay();
+    void KeepWideForm();
+    void ApplyForm(bool narrow);
     void WireDrawPanels();
     // LayerPanelParameters.cpp
     void LoadParametersPanel();
@@ -182,6 +192,15 @@ private:
     IAllocationManager* LoadingManager() const;
 
     bool m_dropHighlight = false;
+    // The skin's modes of the controls the narrow form moves.
+    struct FormModes
+    {
+        VCtrl::Ctrl* control;
+        AxisResizeInfo wide[4];
+        AxisResizeInfo narrow[4];
+    };
+    std::vector<FormModes> m_formModes;
+    bool m_narrowForm = false;
     std::vector<VFoundation::VObjectRef<VCtrl::Ctrl>> m_parameterControls;
     std::vector<VFoundation::VObjectRef<VCtrl::Ctrl>> m_settingControls;
     std::vector<VFoundation::VObjectRef<VCtrl::Ctrl>> m_filterControls;

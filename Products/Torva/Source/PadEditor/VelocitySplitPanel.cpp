@@ -20,6 +20,7 @@
 #include "UndoAllocator.h"
 #include "VelocitySplitEditor.h"
 
+#include <algorithm>
 #include <cmath>
 
 V_IMPLEMENT_CLASS(VelocitySplitPanel, VCtrl::CtrlPanel)
@@ -73,9 +74,53 @@ VelocitySplitPanel::VelocitySplitPanel(VFoundation::VClass* cls) : CtrlPanel(cls
     CreateEditors();
     Connect(&m_linkMatrix, SString("LinkMatrix"), -1, nullptr);
     ConnectLinks();
+
+    constexpr AxisResizeMode kN = FixedNear;
+    constexpr AxisResizeMode kF = FixedFar;
+    const struct
+    {
+        const char* name;
+        AxisResizeInfo narrow[4]; // top, left, bottom, right
+    } forms[] = {
+        {"SelModeCombo", {{kN, 8}, {kN, 8}, {kF, 22}, {kF, 140}}},
+        {"Insert", {{kN, 8}, {kN, 152}, {kF, 22}, {kF, 80}}},
+    };
+    for (const auto& form : forms)
+        if (Ctrl* control = GetChildWithName(SString(form.name), true))
+        {
+            FormModes modes{control, {}, {}};
+            std::copy_n(control->GetAxisResizeModes(), 4, modes.wide);
+            std::copy_n(form.narrow, 4, modes.narrow);
+            m_formModes.push_back(modes);
+        }
+    m_v2aLabel = GetChildWithName(SString("V2ALabel"), true);
+    // Sizes set while the skin loaded found nothing to move.
+    m_narrowForm = false;
+    if (Width() > 0 && Width() < kWideFormWidth) ApplyForm(true);
+}
+
+void VelocitySplitPanel::ApplyForm(bool narrow)
+{
+    m_narrowForm = narrow;
+    for (const FormModes& modes : m_formModes) modes.control->SetAxisResizeModes(narrow ? modes.narrow : modes.wide);
+    if (m_v2aLabel) m_v2aLabel->SetVisible(!narrow);
+    LayoutChildrenUsingAutoSizing();
 }
 
 VelocitySplitPanel::~VelocitySplitPanel() = default;
+
+void VelocitySplitPanel::SetRect(int x, int y, int width, int height)
+{
+    // The modes change first, so the layout below already takes the new form.
+    const bool narrow = width < kWideFormWidth;
+    if (narrow != m_narrowForm)
+    {
+        m_narrowForm = narrow;
+        for (const FormModes& modes : m_formModes) modes.control->SetAxisResizeModes(narrow ? modes.narrow : modes.wide);
+        if (m_v2aLabel) m_v2aLabel->SetVisible(!narrow);
+    }
+    CtrlPanel::SetRect(x, y, width, height);
+}
 
 void VelocitySplitPanel::CreateEditors()
 {

@@ -17,6 +17,7 @@
 
 #include <array>
 #include <map>
+#include <vector>
 
 class VelocitySplitEditor;
 namespace VCtrl {
@@ -37,8 +38,16 @@ public:
     static constexpr int kLayers = static_cast<int>(Pad::kNumberOfLayers);
     static constexpr int kLinks = static_cast<int>(Pad::kNumberOfPads);
 
+    // Below this width the layer mode menu and "Insert" close up and the
+    // knob's label gives way (the knob's tooltip still names it).
+    static constexpr int kWideFormWidth = 394;
+
     explicit VelocitySplitPanel(VFoundation::VClass* cls = nullptr);
     ~VelocitySplitPanel() override;
+
+    using VCtrl::CtrlPanel::SetRect;
+    void SetRect(int x, int y, int width, int height) override;
+    bool IsNarrowForm() const { return m_narrowForm; }
 
     // Keeps the delegate; the knob and then the popup become learnable.
     void SetDelegate(IEditorDelegate* delegate) override;
@@ -89,6 +98,8 @@ private:
     void StartV2AEntry();
     void ShowV2AMenu(const VCtrl::TPoint<int>& point);
     void PostHighlight(uint32_t bits);
+    // The narrow or the wide form's modes, then the layout in place.
+    void ApplyForm(bool narrow);
 
     std::array<VFoundation::VObjectRef<VelocitySplitEditor>, kLayers> m_editors{};
     VCtrl::CtrlPopupButton* m_layerMode = nullptr;
@@ -97,4 +108,14 @@ private:
     VCtrl::CtrlMatrix* m_linkMatrix = nullptr;
     std::array<VCtrl::CtrlButton*, kLinks> m_links{};
     V2AToolTip m_v2aToolTip{*this};
+    // The skin's modes of the two top-row controls the narrow form moves.
+    struct FormModes
+    {
+        VCtrl::Ctrl* control;
+        AxisResizeInfo wide[4];
+        AxisResizeInfo narrow[4];
+    };
+    std::vector<FormModes> m_formModes;
+    VCtrl::Ctrl* m_v2aLabel = nullptr;
+    bool m_narrowForm = false;
 };
