@@ -143,6 +143,12 @@ public:
     // Until the page's saves ran and its tick handed them on.
     void WaitForSaves()
     {
+        WaitForJobs();
+        page->ATC_Tick_After_Messages();
+    }
+    // Until the jobs queued so far ran.
+    void WaitForJobs()
+    {
         VFoundation::VJobServer* server = page->GetJobServer();
         if (!server) return;
         auto done = std::make_shared<std::binary_semaphore>(0);
@@ -153,7 +159,6 @@ public:
                                    }),
                                true);
         done->acquire();
-        page->ATC_Tick_After_Messages();
     }
     TorvaTest::VST2TestHost& Host() { return m_host; }
 
@@ -264,6 +269,30 @@ void BM_SamplerTakesTenMinutes(benchmark::State& state)
     state.counters["late_releases"] = static_cast<double>(memory.GetLateReleaseCount());
     state.counters["take_s"] = bench.page->GetFramesRecorded() / 48000.0;
     state.counters["sampler_s"] = torva.GetSamplerDelegate()->GetRecorded() / 48000.0;
+    // The stop: the ticks that take it in and queue the save, then the tick
+    // that hands on the finished save (its reload).
+    const size_t takes = bench.page->GetTakes().size();
+    bench.Post(MT::e_samplerToggleRecord, {}, {});
+    double stopTick = 0.0;
+    for (int t = 0; t < 8; ++t)
+    {
+        bench.Input(0.5f);
+        bench.Host().ProcessReplacing(512);
+        const auto start = Clock::now();
+        torva.GetEditor()->ATC_Tick();
+        stopTick = std::max(stopTick, Since(start));
+    }
+    const bool stopped = !takes || bench.page->GetTakes()[takes - 1].region.length ==
+                                       static_cast<int64_t>(bench.page->GetTakes()[takes - 1].buffer->GetLengthInSampleFrames());
+    const auto saving = Clock::now();
+    bench.WaitForJobs();
+    const double saveMs = Since(saving);
+    const auto completion = Clock::now();
+    torva.GetEditor()->ATC_Tick();
+    state.counters["stop_tick_ms"] = stopTick;
+    state.counters["save_completion_tick_ms"] = Since(completion);
+    state.counters["save_after_stop_ticks_ms"] = saveMs;
+    state.counters["stopped"] = stopped ? 1 : 0;
     bench.Post(MT::e_samplerSetNotArmed, {}, {});
     bench.Block();
     bench.WaitForSaves();

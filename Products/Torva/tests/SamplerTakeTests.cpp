@@ -37,6 +37,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <semaphore>
 #include <string>
 #include <vector>
 
@@ -680,6 +682,120 @@ TEST_F(SamplerTakeTest, ALongTakeGrowsOffTheEditorThreadAndSavesEveryFrameFed)
         for (unsigned f = 0; f < fed; ++f)
             for (unsigned c = 0; c < 2; ++c) wrong += wav.samples[2 * f + c] == level(f, c) ? 0 : 1;
         EXPECT_EQ(wrong, 0u) << "frames of the saved file";
+    }
+    EXPECT_TRUE(m_dialogs.Calls(VCtrl::ScriptedDialogs::Kind::Alert).empty());
+}
+
+// The save job reads the stopped take in place on its own thread. Held back
+// behind a job that waits, it runs only after the editor has written over the
+// saved frames (a second, earlier stop fading them; late frames landing in
+// the silence of a stop past the last frame fed): the file holds what the
+// take held at its stop, and the editor's take shows the later writes.
+TEST_F(SamplerTakeTest, ASaveReadsTheStoppedTakeInPlaceAndTheEditorWritesOnlyItsOwnCopy)
+{
+    Post(MT::e_samplerSetAutoMode, {}, {VValue(static_cast<int>(ISamplerEditorDelegate::NoAutoAllocation))});
+    const auto level = [](unsigned frame, unsigned channel) {
+        return static_cast<int32_t>((frame * 7919u + channel * 104729u) % 1000000u) + 1;
+    };
+    const auto sample = [&](unsigned frame, unsigned channel) {
+        return static_cast<float>((level(frame, channel) + 0.5) / 8388607.0);
+    };
+    // The first save starts the server.
+    m_page->StartTake(0);
+    FeedFrames(640, 0.25f);
+    m_page->StopTake(static_cast<unsigned>(m_page->GetTakes().size() - 1), m_page->GetFramesRecorded());
+    ASSERT_TRUE(Saved());
+    ASSERT_NE(m_page->GetJobServer(), nullptr);
+
+    constexpr unsigned kFed = 313 * 64, kPast = 500;
+    enum class Then
+    {
+        kStopEarlier,
+        kLateFrames,
+    };
+    struct Row
+    {
+        const char* what;
+        unsigned end; // of the first stop
+        Then then;
+    };
+    const Row rows[] = {
+        {"stopped again earlier, fading saved frames", kFed, Then::kStopEarlier},
+        {"late frames after a stop past the last frame", kFed + kPast, Then::kLateFrames},
+    };
+    int64_t now = kDefaultNow;
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        fs::remove_all(CaptureFolder());
+        m_page->StartTake(0);
+        const unsigned index = static_cast<unsigned>(m_page->GetTakes().size() - 1);
+        std::vector<float> left(64), right(64);
+        for (unsigned fed = 0; fed < kFed; fed += 64)
+        {
+            for (unsigned f = 0; f < 64; ++f)
+            {
+                left[f] = sample(fed + f, 0);
+                right[f] = sample(fed + f, 1);
+            }
+            Feed(left, right);
+        }
+        auto hold = std::make_shared<std::binary_semaphore>(0);
+        ASSERT_TRUE(m_page->GetJobServer()->AddJobBlocking(
+            VFoundation::MakeRef<VFoundation::VLambdaJob<int>>(nullptr,
+                                                               [hold](int&, std::atomic<float>&, std::atomic<bool>&) {
+                                                                   hold->acquire();
+                                                                   return true;
+                                                               }),
+            true));
+        m_page->StopTake(index, row.end);
+        const VAudioBuffer* saved = m_page->GetTakes()[index].buffer.get();
+        if (row.then == Then::kStopEarlier)
+            m_page->StopTake(index, kFed / 2);
+        else
+            FeedFrames(256, 0.75f);
+        EXPECT_NE(m_page->GetTakes()[index].buffer.get(), saved) << "the editor wrote into a copy";
+        EXPECT_EQ(m_page->GetDisplayFile()->GetAudioBuffer().get(), m_page->GetTakes()[index].buffer.get())
+            << "the display shows the copy";
+        hold->release();
+        // The job reads while the editor goes on with the next take and draws.
+        m_page->StartTake(0);
+        for (int b = 0; b < 200; ++b)
+        {
+            FeedFrames(64, 0.5f);
+            if (b % 40 == 39)
+            {
+                SetNow(++now);
+                EditorTick();
+                ASSERT_TRUE(DrawOnGround(*m_display, 1.0f, "PanelDark"));
+            }
+        }
+        ASSERT_TRUE(Saved());
+        std::vector<fs::path> files;
+        for (const auto& entry : fs::directory_iterator(CaptureFolder()))
+            if (entry.path().extension() == ".wav") files.push_back(entry.path());
+        ASSERT_EQ(files.size(), row.then == Then::kStopEarlier ? 2u : 1u);
+        std::sort(files.begin(), files.end(), [](const fs::path& a, const fs::path& b) {
+            return a.string().size() < b.string().size(); // the first save has no suffix
+        });
+        const Wav24 wav = ReadWav24(files[0].string());
+        ASSERT_EQ(wav.channels, 2u);
+        ASSERT_EQ(wav.samples.size(), 2u * row.end);
+        unsigned wrong = 0;
+        for (unsigned f = 0; f < row.end; ++f)
+            for (unsigned c = 0; c < 2; ++c) wrong += wav.samples[2 * f + c] == (f < kFed ? level(f, c) : 0) ? 0 : 1;
+        EXPECT_EQ(wrong, 0u) << "the first save holds the take as it was at its stop";
+        const VAudioBuffer& take = *m_page->GetTakes()[index].buffer;
+        if (row.then == Then::kStopEarlier)
+        {
+            const unsigned faded = kFed / 2 + TheSampler().GetNumFadeOutFrames();
+            EXPECT_EQ(take.GetLengthInSampleFrames(), faded);
+            EXPECT_EQ(ReadWav24(files[1].string()).samples.size(), 2u * faded) << "the second stop's save";
+            EXPECT_LT(std::fabs(take.ChanDataAsFloat32s(0)[faded - 1]), std::fabs(sample(faded - 1, 0)))
+                << "the editor's take is faded";
+        }
+        else
+            EXPECT_FLOAT_EQ(take.ChanDataAsFloat32s(0)[kFed], 0.75f) << "the late frames are in the editor's take";
     }
     EXPECT_TRUE(m_dialogs.Calls(VCtrl::ScriptedDialogs::Kind::Alert).empty());
 }

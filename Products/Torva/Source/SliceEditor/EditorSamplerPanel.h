@@ -160,6 +160,9 @@ public:
     {
         VFoundation::VObjectRef<VAudio::VAudioBuffer> buffer;
         VFoundation::VRange region;
+        // Save jobs still reading this buffer's frames in place: the editor
+        // writes none of them until the last one's completion.
+        unsigned readers = 0;
     };
     // What one save job works on, fixed when it is queued: the job never
     // touches the take list, which the editor keeps appending to.
@@ -174,7 +177,13 @@ public:
         std::function<void(AutoSaveData&)> onCompleted;
         std::function<void(AutoSaveData&)> onFailed;
         // The copy to write (cropped or whole), the range of the take it holds.
+        // A long take is copied on the job's thread from `from` (the take's
+        // channel runs, read in place); `source` keeps that buffer alive and
+        // is let go on the editor thread.
         VFoundation::VObjectRef<VAudio::VAudioBuffer> samples;
+        VFoundation::VObjectRef<VAudio::VAudioBuffer> source;
+        std::vector<const float*> from;
+        float rate = 0.0f;
         VFoundation::VRange savedRange;
         ISamplerEditorDelegate::Target target;
         bool crop = true;
@@ -337,6 +346,11 @@ private:
     // Waits for the growth under way; its buffer becomes the take's when the
     // take is still the one it grew.
     void SettleGrowth();
+    // The take gets a buffer of its own before the editor writes frames a
+    // save job may still be reading.
+    void DetachSavedTake(EditorTake& take);
+    // Job thread: the job's copy of the frames it reads in place.
+    static bool CopyReadFrames(AutoSaveData& data);
     unsigned NextCapacity(unsigned frames, float rate) const;
     void StoreFinishedJob(VFoundation::VJob* job);
     void HandleFinishedJobs();

@@ -123,6 +123,9 @@ void EditorSamplerPanel::RecordDataToCurrentTake(const SampleBlock* block)
     if (m_growth && m_growth->done.load(std::memory_order_acquire)) SettleGrowth();
     EditorTake& take = m_takes[static_cast<size_t>(m_currentTake)];
     if (!take.buffer || m_lengthCapped) return;
+    // Late frames after a stop land inside the saved range only when the stop
+    // left the take longer than what was recorded.
+    if (take.readers && m_framesRecorded < take.buffer->GetLengthInSampleFrames()) DetachSavedTake(take);
     const unsigned used = block->Used();
     // A take with no stop threshold would grow without end: an hour at the
     // sampler's rate is where the page stops it.
@@ -288,6 +291,7 @@ void EditorSamplerPanel::SettleGrowth()
                 std::memcpy(into + growth->frames, from.ChanDataAsFloat32s(c) + growth->frames,
                             size_t(recorded - growth->frames) * sizeof(float));
     take.buffer = growth->target;
+    take.readers = 0; // jobs read the old room, which they keep alive
     m_capacity = growth->capacity;
     // Swapped, not set: setting would judge every frame of the take again.
     if (m_displayFile && m_displayFile->GetAudioBuffer().get() == growth->source.get())
@@ -296,6 +300,38 @@ void EditorSamplerPanel::SettleGrowth()
         growth->stage->GetRegion() = m_displayFile->GetRegion();
         m_displayFile->Swap(*growth->stage);
     }
+}
+
+void EditorSamplerPanel::DetachSavedTake(EditorTake& take)
+{
+    if (!take.readers || !take.buffer) return;
+    const VAudioBuffer& from = *take.buffer;
+    const bool current = m_currentTake >= 0 && &take == &m_takes[static_cast<size_t>(m_currentTake)];
+    const unsigned length = from.GetLengthInSampleFrames();
+    const unsigned room = current ? std::max(m_capacity, length) : length;
+    // Empty while the display file takes it, then filled: setting a full
+    // buffer would judge every frame again.
+    VObjectRef<VAudioBuffer> copy = VFoundation::MakeRef<VAudioBuffer>();
+    if (!copy->Init(VAudioBuffer::kAudioFormatFloat, from.GetChannelCount(), 0, from.GetSampleRate(), 32, false, 0, true))
+        return;
+    VObjectRef<AudioFile> stage = VFoundation::MakeRef<AudioFile>();
+    stage->SetAudioBuffer(copy);
+    if (!copy->Init(VAudioBuffer::kAudioFormatFloat, from.GetChannelCount(), room, from.GetSampleRate(), 32, false, 0,
+                    false) ||
+        !copy->SetLengthInSampleFrames(length, true))
+        return;
+    for (unsigned c = 0; c < from.GetChannelCount(); ++c)
+        if (const float* run = from.ChanDataAsFloat32s(c); run && length)
+            std::memcpy(copy->MutableChanDataAsFloat32s(c), run, size_t(length) * sizeof(float));
+    if (m_displayFile && m_displayFile->GetAudioBuffer().get() == take.buffer.get())
+    {
+        stage->SetFileMarkers(m_displayFile->GetFileMarkers());
+        stage->GetRegion() = m_displayFile->GetRegion();
+        m_displayFile->Swap(*stage);
+    }
+    take.buffer = copy;
+    take.readers = 0;
+    if (current) m_capacity = room;
 }
 
 void EditorSamplerPanel::TakeRecordedBlock(VMessaging::Message& message)
@@ -316,6 +352,7 @@ void EditorSamplerPanel::StopTake(unsigned index, unsigned endFrame)
     SettleGrowth();
     EditorTake& take = m_takes[static_cast<size_t>(m_currentTake)];
     if (!take.buffer) return;
+    if (endFrame > 0) DetachSavedTake(take);
     if (endFrame == 0)
     {
         m_framesRecorded = 0;
@@ -520,7 +557,20 @@ void EditorSamplerPanel::DoSendTakeToPadAutoExport(int index)
     data.crop = Options::ReadBoolean(SString(OK::kOptionKeySamplerLastAutoCrop), true);
     const VRange whole(0, static_cast<int32_t>(take.buffer->GetLengthInSampleFrames()));
     data.savedRange = data.crop ? take.region : whole;
-    if (!CreateCopyOfTake(data.samples, static_cast<unsigned>(index), data.savedRange, false))
+    const VAudioBuffer& buffer = *take.buffer;
+    const VRange& saved = data.savedRange;
+    if (!buffer.IsInterleaved() && buffer.GetFormat() == VAudioBuffer::kAudioFormatFloat && buffer.GetBitDepth() == 32 &&
+        buffer.GetPaddingFrames() == 0 && saved.location >= 0 && saved.length > 0 &&
+        int64_t(saved.location) + saved.length <= int64_t(buffer.GetLengthInSampleFrames()))
+    {
+        // Read in place on the job's thread: copying minutes of audio here
+        // would stall the tick. The take stays as it is until the completion.
+        data.source = take.buffer;
+        for (unsigned c = 0; c < buffer.GetChannelCount(); ++c) data.from.push_back(buffer.ChanDataAsFloat32s(c));
+        data.rate = buffer.GetSampleRate();
+        ++m_takes[static_cast<size_t>(index)].readers;
+    }
+    else if (!CreateCopyOfTake(data.samples, static_cast<unsigned>(index), data.savedRange, false))
         data.samples.reset();
     data.region = data.crop ? VRange(0, take.region.length) : take.region;
     if (Torva* torva = m_delegate ? m_delegate->GetTorva() : nullptr; torva && torva->GetSamplerDelegate())
@@ -548,11 +598,45 @@ void EditorSamplerPanel::DoSendTakeToPadAutoExport(int index)
     });
     job->data = std::move(data);
     StartServer();
-    m_jobServer->AddJobBlocking(job, true);
+    if (!m_jobServer->AddJobBlocking(job, true) && job->data.source)
+    {
+        EditorTake& pinned = m_takes[static_cast<size_t>(index)];
+        if (pinned.buffer.get() == job->data.source.get() && pinned.readers) --pinned.readers;
+    }
+}
+
+bool EditorSamplerPanel::CopyReadFrames(AutoSaveData& data)
+{
+    if (!data.source || data.from.empty()) return true;
+    const VRange& range = data.savedRange;
+    try
+    {
+        VObjectRef<VAudioBuffer> copy = VFoundation::MakeRef<VAudioBuffer>();
+        if (!copy->Init(VAudioBuffer::kAudioFormatFloat, static_cast<unsigned>(data.from.size()),
+                        static_cast<unsigned>(range.length), data.rate, 32, false, 0, false))
+            return false;
+        for (unsigned c = 0; c < data.from.size(); ++c)
+        {
+            float* to = copy->MutableChanDataAsFloat32s(c);
+            if (!to || !data.from[c]) return false;
+            std::memcpy(to, data.from[c] + range.location, size_t(range.length) * sizeof(float));
+        }
+        data.samples = copy;
+        return true;
+    }
+    catch (...)
+    {
+        return false;
+    }
 }
 
 bool EditorSamplerPanel::SaveBody(AutoSaveData& data)
 {
+    if (!CopyReadFrames(data))
+    {
+        data.error = SString("Program error: null buffer after creating copy");
+        return false;
+    }
     if (!Paths::ConstructFolderAsRequired(SString(data.folder.c_str())))
     {
         data.error = SString(("Failed to create the folder " + data.folder).c_str());
@@ -606,6 +690,14 @@ void EditorSamplerPanel::HandleFinishedJobs()
     for (const VObjectRef<SaveJob>& job : finished)
     {
         AutoSaveData& data = job->data;
+        // The job has read what it read: the take is the editor's again.
+        if (data.source && data.takeIndex >= 0 && static_cast<size_t>(data.takeIndex) < m_takes.size())
+        {
+            EditorTake& read = m_takes[static_cast<size_t>(data.takeIndex)];
+            if (read.buffer.get() == data.source.get() && read.readers) --read.readers;
+        }
+        data.source.reset();
+        data.from.clear();
         if (job->WasCompletedSuccessfully())
         {
             // The take keeps the scaled samples, as the file does.
@@ -613,6 +705,7 @@ void EditorSamplerPanel::HandleFinishedJobs()
             {
                 // Scaling writes every frame: a growth reading them ends first.
                 if (m_growth && m_growth->source.get() == m_takes[static_cast<size_t>(data.takeIndex)].buffer.get()) SettleGrowth();
+                DetachSavedTake(m_takes[static_cast<size_t>(data.takeIndex)]);
                 if (const auto& buffer = m_takes[static_cast<size_t>(data.takeIndex)].buffer)
                     buffer->ScaleSampleFramesInRange(VRange(0, static_cast<int32_t>(buffer->GetLengthInSampleFrames())),
                                                      data.scale);
