@@ -27,6 +27,7 @@
 #include "MessageType.h"
 #include "OffscreenGraphicsContext.h"
 #include "OptionKeys.h"
+#include "Paths.h"
 #include "Options.h"
 #include "PlaybackMessage.h"
 #include "SkinLint.h"
@@ -38,9 +39,13 @@
 #include <chrono>
 #include <fcntl.h>
 #include <filesystem>
+#include <map>
+#include <string>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace TorvaTest {
 namespace {
@@ -559,6 +564,59 @@ TEST_F(BrowserPageInEditorTest, TenEditorCyclesLeaveNoRegistrationBehind)
     m_port->PostMessageToEditor(MT::e_updateBrowserGoToLocation, {-1, -1, -1, -1, -1, -1}, {SValue(SString(folder.c_str()))});
     Settle();
     EXPECT_EQ(m_editor->GetControls().browserController->GetCurrentPath().StdString(), folder);
+}
+
+// The editor's controls outlive a closed window, so closing it writes no
+// database; the instrument going writes each of the four exactly once.
+TEST_F(BrowserPageInEditorTest, EditorCyclesWriteNoDatabaseAndTheInstrumentGoingWritesEachOnce)
+{
+    const std::vector<std::string> databases = {
+        Paths::GetContentPackDatabasePath().StdString(), Paths::GetFavouritesPath().StdString(),
+        Paths::GetSearchDatabasePath().StdString(), Paths::GetShortlistsDatabasePath().StdString()};
+    const int watcher = inotify_init1(IN_NONBLOCK);
+    ASSERT_GE(watcher, 0);
+    for (const std::string& path : databases)
+    {
+        const std::string folder = std::filesystem::path(path).parent_path().string();
+        std::filesystem::create_directories(folder);
+        ASSERT_GE(inotify_add_watch(watcher, folder.c_str(), IN_CLOSE_WRITE | IN_MOVED_TO), 0) << folder;
+    }
+    // Finished writes (a file closed after writing, or one renamed into
+    // place) by full path since the last call.
+    const auto written = [&] {
+        std::map<int, std::string> folders;
+        for (const std::string& path : databases)
+            folders[inotify_add_watch(watcher, std::filesystem::path(path).parent_path().c_str(), IN_CLOSE_WRITE | IN_MOVED_TO)] =
+                std::filesystem::path(path).parent_path().string();
+        std::map<std::string, int> counts;
+        alignas(inotify_event) char buffer[8192];
+        for (ssize_t got; (got = read(watcher, buffer, sizeof buffer)) > 0;)
+            for (ssize_t at = 0; at < got;)
+            {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (event->len) ++counts[folders[event->wd] + "/" + event->name];
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        return counts;
+    };
+    written();
+    for (int cycle = 0; cycle < 10; ++cycle)
+    {
+        m_host.Dispatch(effEditClose);
+        m_torva->RunEditorTick();
+        OpenEditor();
+    }
+    for (const auto& [path, count] : written())
+        EXPECT_EQ(std::find(databases.begin(), databases.end(), path), databases.end())
+            << path << " written " << count << " times by closing the window";
+    Close();
+    const std::map<std::string, int> atClose = written();
+    for (const std::string& path : databases)
+    {
+        const auto found = atClose.find(path);
+        EXPECT_EQ(found == atClose.end() ? 0 : found->second, 1) << path;
+    }
+    close(watcher);
 }
 
 // --- pictures
