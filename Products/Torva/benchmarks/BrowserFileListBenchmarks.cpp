@@ -1,9 +1,12 @@
 // The browser's file list at size, on the editor's root with its styles and
 // fonts: a listing of 10,000 and of 100,000 entries with its sort (and the
 // memory it keeps), the sort alone, drawing the 30 rows a tall list shows of
-// 10,000, and a row press up to the controller's HandleFileClick.
+// 10,000, a row press up to the controller's HandleFileClick, the row menu
+// opened on 10,000 rows with 500 selected, and the random sounds drawn from a
+// folder of 10,000 files.
 #include "BrowserController.h"
 #include "BrowserFileList.h"
+#include "CtrlOptionMenu.h"
 #include "Editor.h"
 #include "OffscreenGraphicsContext.h"
 #include "QuietStart.h"
@@ -12,6 +15,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <unistd.h>
@@ -27,7 +31,13 @@ class CountingController : public BrowserController
 {
 public:
     void HandleFileClick(const VFileInfo&, bool, bool) override { ++clicks; }
+    void HandleLoadRequest(const std::vector<FileTarget>& requests) override
+    {
+        loads += static_cast<long>(requests.size());
+    }
+    using BrowserController::HandleLoadRequest;
     long clicks = 0;
+    long loads = 0;
 };
 
 struct ListBench
@@ -163,6 +173,65 @@ void BM_FileListRowPressToHandleFileClick(benchmark::State& state)
     bench.m_list->DisplayFileInfo(BrowserFileList::Entries());
 }
 BENCHMARK(BM_FileListRowPressToHandleFileClick)->Unit(benchmark::kMicrosecond)->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// A right press on an unselected row of 10,000 with 500 others selected, up
+// to the menu built and open; the menu is closed outside the timing.
+void BM_FileListRowMenuOpen10000Rows500Selected(benchmark::State& state)
+{
+    ListBench& bench = ListBench::Shared();
+    bench.m_list->DisplayFileInfo(ListBench::Entries(10000));
+    VCtrl::CtrlTableView& table = *bench.m_list->GetTableView();
+    table.ClearRowSelection();
+    // 500 rows spread over the list, none of them the pressed one.
+    for (unsigned r = 5; r < 5 + 500 * 19; r += 19) table.ToggleRowSelection(r);
+    const auto selected = [&] { return static_cast<long>(bench.m_list->GetSelectedItems()->Count()); };
+    if (selected() != 500) state.SkipWithError("not 500 selected");
+    const VCtrl::TRect<int> row = bench.m_list->GetItemAt(3)->AbsoluteRect();
+    const VCtrl::TPoint<int> at(row.x + row.width / 2, row.y + row.height / 2);
+    long opened = 0;
+    for (auto _ : state)
+    {
+        bench.m_root->OnMouseRButtonDown(at, 0);
+        state.PauseTiming();
+        bench.m_root->OnMouseRButtonUp(at, 0);
+        const VObjectRef<VCtrl::CtrlOptionMenu>& menu = bench.m_root->PeekOptionMenu();
+        if (menu && menu->IsOpen())
+        {
+            ++opened;
+            menu->Disappear();
+        }
+        state.ResumeTiming();
+    }
+    if (opened != static_cast<long>(state.iterations())) state.SkipWithError("no menu");
+    if (selected() != 500) state.SkipWithError("the selection was not given back");
+    table.ClearRowSelection();
+    bench.m_list->DisplayFileInfo(BrowserFileList::Entries());
+}
+BENCHMARK(BM_FileListRowMenuOpen10000Rows500Selected)->Unit(benchmark::kMillisecond)->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// "Load random sounds to pads" on a real folder of 10,000 files (a tenth of
+// them not sounds): the listing and the pick, up to the hand-over of 64.
+void BM_FileListRandomSoundsFrom10000Files(benchmark::State& state)
+{
+    ListBench& bench = ListBench::Shared();
+    const std::string folder = "/tmp/torva-file-list-bench/random-10000";
+    std::error_code error;
+    if (!std::filesystem::exists(folder + "/9999.txt", error))
+    {
+        std::filesystem::create_directories(folder, error);
+        for (int i = 0; i < 10000; ++i)
+            std::ofstream(folder + "/" + std::to_string(i) + (i % 10 == 9 ? ".txt" : ".wav"));
+    }
+    bench.m_controller->NavigateToPath(SString(folder.c_str()), true);
+    if (bench.m_controller->GetCurrentPath().StdString() != folder) state.SkipWithError("not shown");
+    bench.m_controller->loads = 0;
+    for (auto _ : state) bench.m_list->DoLoadRandomSoundsToPads();
+    if (bench.m_controller->loads != 64 * static_cast<long>(state.iterations())) state.SkipWithError("not 64 a time");
+    bench.m_list->DisplayFileInfo(BrowserFileList::Entries());
+}
+BENCHMARK(BM_FileListRandomSoundsFrom10000Files)->Unit(benchmark::kMillisecond)->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
 } // namespace

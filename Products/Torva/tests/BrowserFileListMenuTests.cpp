@@ -5,7 +5,17 @@
 // of the real instrument.
 
 #include "BrowserPageBench.h"
+#include "Browser.h"
 #include "BrowserHeader.h"
+#include "BrowserPane.h"
+#include "BrowserSearchObject.h"
+#include "BrowserSearchPane.h"
+#include "BrowserSearchPaneOptionItem.h"
+#include "BrowserSourceList.h"
+#include "BrowserSourceListCell.h"
+#include "CtrlPopupButton.h"
+#include "CtrlTextBox.h"
+#include "Paths.h"
 #include "BrowserObject.h"
 #include "FileDialog.h"
 #include "GoldenImage.h"
@@ -663,6 +673,59 @@ TEST_F(BrowserFileListMenuBench, AFewSoundsAmongOtherFilesFillOnlyTheirPadsAndAB
     EXPECT_EQ(dialogs.Calls(Kind::Alert).size(), 1u);
     for (int pad = 0; pad < 3; ++pad) EXPECT_TRUE(good.count(layerPath(pad))) << pad << ": " << layerPath(pad);
     EXPECT_EQ(layerPath(3), "");
+}
+
+// --- through the real page
+
+// The menu finds the page's search pane as an ancestor: the search it ran is
+// written to the Searches folder and the tree opens its name for editing.
+TEST_F(BrowserFileListMenuBench, SavingSearchResultsOnThePageWritesTheSearchAndOpensItsNameInTheTree)
+{
+    VCtrl::ScriptedDialogs dialogs;
+    auto page = VFoundation::MakeRef<Browser>(m_controller.get());
+    Root().AddChild(page.get());
+    page->SetRect(0, 0, 1024, 680);
+    page->SetDelegate(static_cast<IEditorDelegate*>(m_torva));
+    BrowserFileList& list = *page->GetPane()->GetFileList();
+    BrowserSearchPane& search = *page->GetSearchPane();
+    m_controller->NavigateToPath(SString(m_folder.c_str()), true);
+    ASSERT_EQ(list.GetNumberOfRows(), 5u);
+
+    BrowserSearchPaneOptionItem& row = *search.GetRow(0);
+    for (auto [menu, title] : {std::pair{row.GetTypeMenu(), "File name"}, std::pair{row.GetOperatorMenu(), "Contains"}})
+    {
+        menu->SetSelectionToItemWithTitle(SString(title));
+        menu->NotifyListeners(VCtrl::CtrlEvent::eValueChanged);
+    }
+    row.GetTermBox()->SetText(SString("Kick"));
+    row.GetTermBox()->NotifyListeners(VCtrl::CtrlEvent::eValueChanged);
+    search.StartSearch();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (;;)
+    {
+        Drive().Pump();
+        if (search.GetState() == BrowserSearchPane::kIdle && list.GetNumberOfRows() == 1u) break;
+        if (std::chrono::steady_clock::now() > until) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_EQ(list.GetNumberOfRows(), 1u);
+    ASSERT_EQ(list.GetItemAt(0)->GetEntry()->filename.StdString(), m_kick);
+
+    Drive().RightClick(RootDriver::CentreOf(*list.GetItemAt(0)));
+    ChooseByText("Save search results");
+    const std::string saved =
+        Paths::GetSearchesPath().StdString() + "/Kick." + BrowserSearchObject::kFileExtension;
+    EXPECT_TRUE(fs::is_regular_file(saved)) << saved;
+    auto reread = BrowserSearchObject::NewTyped();
+    ASSERT_TRUE(reread->LoadFromFile(SString(saved.c_str())));
+    ASSERT_TRUE(reread->SearchOptions && reread->SearchOptions->Count() > 0);
+    EXPECT_EQ(reread->SearchOptions->ObjectPtrAtIndex(0)->SearchFor.StdString(), "Kick");
+    const BrowserSourceListCell* editing = page->GetSourceList()->GetNameEditCell();
+    ASSERT_NE(editing, nullptr) << "the tree opens the new name for editing";
+    ASSERT_NE(editing->GetObject(), nullptr);
+    EXPECT_EQ(editing->GetObject()->GetName().StdString(), "Kick");
+    EXPECT_TRUE(dialogs.Calls().empty());
+    Root().RemoveChild(page.get());
 }
 
 // --- pictures

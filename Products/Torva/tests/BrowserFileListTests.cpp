@@ -762,6 +762,20 @@ TEST_F(BrowserFileListPictures, FileListGolden)
         EXPECT_TRUE(VCtrl::TestSupport::MatchesGolden(*picture, std::string(TORVA_GOLDEN_DIR) + "/browser",
                                                       scale == 1.0f ? "file-list.png" : "file-list@2x.png"));
     }
+    // Below the last row and in the corner between the bars lies the list's own
+    // colour from the sheet, not the toolkit's white.
+    const VObjectRef<VCtrl::VImage> picture = Picture(List(), 1.0f);
+    ASSERT_TRUE(picture);
+    const VCtrl::SColour fill = Styles::GetNamedColour(SString("PanelDark"));
+    const uint32_t rgb = (uint32_t(fill.iRed()) << 16) | (uint32_t(fill.iGreen()) << 8) | uint32_t(fill.iBlue());
+    const VCtrl::TRect<int> list = List().AbsRect();
+    const VCtrl::TRect<int> last = List().GetItemAt(List().GetNumberOfRows() - 1)->AbsRect();
+    const int below = last.y + last.height - list.y + 20;
+    ASSERT_LT(below, list.height - 30) << "room below the rows";
+    for (const VCtrl::TPoint<int> at : {VCtrl::TPoint<int>(40, below), VCtrl::TPoint<int>(list.width / 2, below + 10),
+                                        VCtrl::TPoint<int>(list.width - 3, list.height - 3)})
+        EXPECT_EQ(picture->GetPixel(static_cast<unsigned>(at.x), static_cast<unsigned>(at.y)) & 0xFFFFFFu, rgb)
+            << at.x << "," << at.y;
 }
 
 TEST_F(BrowserFileListPictures, FileListDragCursorGolden)

@@ -129,6 +129,10 @@ BrowserFileList::BrowserFileList(VFoundation::VClass* cls) : CtrlPanel(cls ? cls
 {
     m_columnShown[kTypeColumn] = Options::ReadBoolean(SString(kShowTypeKey), false);
     m_columnShown[kSizeColumn] = Options::ReadBoolean(SString(kShowSizeKey), false);
+    // The room below the last row and beside the bars shows this panel: the
+    // list's own colour, not the application's white.
+    if (VObjectRef<VCtrl::CtrlStyle> listStyle = VCtrl::CtrlStyle::FindStyleWithName(SString("BrowserListViewStyle")))
+        SetStyle(listStyle);
     SetStyleAttribute(VCtrl::CtrlStyle::optDrawBorder, false);
     SetStyleAttribute(VCtrl::CtrlStyle::optDrawShadow, false);
     MakeTable();

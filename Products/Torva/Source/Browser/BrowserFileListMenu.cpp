@@ -460,8 +460,9 @@ void BrowserFileList::DoLoadRandomSoundsToPads()
 {
     if (!m_browserDelegate || IsPseudoPathShown()) return;
     const SString folder(m_browserDelegate->GetCurrentPath());
+    // Unsorted: the pick is random, and sorting 10,000 names cost more than the rest.
     const VObjectRef<Entries> listing =
-        VFoundation::VFileManager::DirectoryContentsAtPath(folder.CString(), nullptr, true, true, true, false);
+        VFoundation::VFileManager::DirectoryContentsAtPath(folder.CString(), nullptr, false, true, true, false);
     if (!listing) return;
     std::random_device device;
     std::mt19937 generator(device());
