@@ -190,3 +190,23 @@ void BM_PadPageFullRedraw(benchmark::State& state)
 BENCHMARK(BM_PadPageFullRedraw)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+namespace {
+
+// The page made anew from its skin files: the page, the pad tile, the eight
+// layer tiles and the panels it hosts (at most 100 ms for the page's skins).
+void BM_PadPageSkins(benchmark::State& state)
+{
+    if (!Ready(state)) return;
+    for (auto _ : state)
+    {
+        VObjectRef<PadInspector> page = PadInspector::NewTyped();
+        benchmark::DoNotOptimize(page.get());
+        state.PauseTiming();
+        page = nullptr;
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_PadPageSkins)->Unit(benchmark::kMillisecond);
+
+} // namespace
