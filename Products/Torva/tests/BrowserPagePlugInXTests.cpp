@@ -6,19 +6,30 @@
 // tells where the controls lie and, given the same gestures, draws off-screen
 // what the window must show.
 #include "AllocationManager.h"
+#include "AudioFile.h"
 #include "Browser.h"
 #include "BrowserController.h"
 #include "BrowserFileList.h"
 #include "BrowserFileListItem.h"
 #include "BrowserHeader.h"
 #include "BrowserPane.h"
+#include "BrowserPathNavigator.h"
+#include "BrowserSearchPane.h"
 #include "BrowserSourceList.h"
 #include "BrowserTestTree.h"
 #include "CtrlButton.h"
+#include "CtrlOptionMenu.h"
 #include "CtrlPopupEditBox.h"
 #include "CtrlSearchBox.h"
+#include "CtrlSplitterPanel.h"
+#include "Editor.h"
+#include "EditorPad.h"
 #include "EditorPageBench.h"
+#include "EditorPads.h"
 #include "FieldDriver.h"
+#include "FileDialogPanels.h"
+#include "InWindowDialogs.h"
+#include "Layer.h"
 #include "OptionKeys.h"
 #include "Options.h"
 #include "RootPicture.h"
@@ -27,13 +38,16 @@
 #include <gtest/gtest.h>
 
 #include <cairo.h>
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "HostedEditor.h"
 
@@ -196,6 +210,119 @@ protected:
         return ::testing::AssertionFailure() << what << ": " << left << " pixels differ (the window: " << file << ", here: " << here << ")";
     }
 
+    // The settings both instruments read when made (the closing one writes
+    // its own first): the packs, places and drives folded, so the
+    // favourites show in the tree (the drives would show this machine's
+    // mounts); preview on, auto-allocate off, sub-folder search on.
+    void WriteSettings()
+    {
+        for (int category : {0, 1, 2})
+            Options::WriteBoolean(SString::WithFormat<64>(BrowserSourceList::kExpandedKey, BrowserSourceList::CategoryName(category)),
+                                  false);
+        Options::WriteBoolean(SString(OptionKeys::kOptionKeyAllocatorPlayPreview), true);
+        Options::WriteBoolean(SString(OptionKeys::kOptionKeyAllocatorPreviewInPlace), false);
+        Options::WriteBoolean(SString(OptionKeys::kOptionKeyBrowserSearchSubFolders), true);
+    }
+    // Into the database on disk the plug-in reads.
+    void AddFavourites(const std::vector<std::string>& folders)
+    {
+        IBrowserDelegate::PathArray paths;
+        for (const std::string& folder : folders) paths.AddObjectTyped(VFoundation::MakeRef<VString>(SString(folder.c_str())));
+        ASSERT_TRUE(Controller().AddItemsToBrowserObjectArrays(SString(BrowserSourceList::CategoryName(3)), paths));
+        ASSERT_TRUE(Controller().SaveFavourites());
+        Settle();
+    }
+    // The favourite of that name clicked here, then in the window, which
+    // must then show the same file list.
+    void OpenFavourite(const char* name, const std::string& folder, const char* what)
+    {
+        VCtrl::Ctrl* favourite = Page().GetSourceList()->FindCellWithText(SString(name));
+        ASSERT_NE(favourite, nullptr) << name;
+        const Rect tree = Page().GetSourceList()->AbsRect();
+        const Point at = Centre(*favourite);
+        ASSERT_TRUE(at.y > tree.y && at.y < tree.Bottom()) << name << " is in sight: " << at.y << " in " << tree.y << ".." << tree.Bottom();
+        ClickHere(at);
+        ASSERT_EQ(Controller().GetCurrentPath().StdString(), folder);
+        ClickInWindow(at);
+        EXPECT_TRUE(WindowShowsTheRender(Page().GetPane()->AbsRect(), what));
+    }
+    void ClickBoth(const Point& p)
+    {
+        ClickHere(p);
+        ClickInWindow(p);
+    }
+    // Auto-allocate and slice mode set by their buttons in the strip, in both.
+    void SetStripButtons(bool autoAllocate, bool slice)
+    {
+        AllocationManager& hub = *m_torva->GetAllocationManager();
+        if (hub.GetAutoAllocateState() != autoAllocate) ClickBoth(Centre(*Page().GetPane()->GetAutoAllocateButton()));
+        if (hub.GetAutoSliceMode() != slice) ClickBoth(Centre(*Page().GetPane()->GetSliceModeButton()));
+        ASSERT_EQ(hub.GetAutoAllocateState(), autoAllocate);
+        ASSERT_EQ(hub.GetAutoSliceMode(), slice);
+    }
+    // The tiles' flashes fade on their own timer, which the host's idle
+    // calls drive in the window: here they are run out.
+    void FadeFlashes()
+    {
+        EditorPads& pads = *m_editor->GetControls().padsPanel;
+        for (unsigned pad = 0; pad < EditorPads::kNumPads; ++pad)
+            if (EditorPad* tile = pads.GetPad(pad))
+                for (int i = 0; i < 100 && tile->IsFlashing(); ++i) tile->ATC_Tick();
+        Settle();
+    }
+    // Until the plug-in has played that many silent blocks in a row.
+    bool QuietFor(int blocks)
+    {
+        int quiet = 0;
+        return PlugInUntil([&] {
+            quiet = m_plugIn.OutputsAreSilent(2, 512) ? quiet + 1 : 0;
+            return quiet >= blocks;
+        });
+    }
+    // The host plays the note and listens to the next blocks (no more than
+    // it waits), then lets go of it.
+    bool HearsNote(unsigned char note)
+    {
+        m_heard = false;
+        m_plugIn.ClearEvents();
+        m_plugIn.AddMidiEvent(0, 0x90, note, 127);
+        m_plugIn.SendEvents();
+        const bool heard = PlugInUntil([&] { return m_heard; });
+        m_plugIn.ClearEvents();
+        m_plugIn.AddMidiEvent(0, 0x80, note, 0);
+        m_plugIn.SendEvents();
+        PlugInIdle(2);
+        return heard;
+    }
+    // The size grip in the window's corner walked in small steps to that
+    // size, until the window has it.
+    bool DragGripTo(int width, int height)
+    {
+        int x = m_width - 5, y = m_height - 5;
+        m_client->MoveTo(x, y);
+        PlugInIdle(5);
+        m_client->Button(1, true);
+        PlugInIdle(5);
+        while (x > width - 5 || y > height - 5)
+        {
+            x = std::max(x - 10, width - 5);
+            y = std::max(y - 8, height - 5);
+            m_client->MoveTo(x, y);
+            PlugInIdle(3);
+        }
+        m_client->Button(1, false);
+        PlugInIdle(5);
+        m_client->MoveTo(kAway.x, kAway.y);
+        Display* display = m_client->GetDisplay();
+        return PlugInUntil([&] {
+            Window root = 0;
+            int wx = 0, wy = 0;
+            unsigned w = 0, h = 0, border = 0, depth = 0;
+            return XGetGeometry(display, m_window, &root, &wx, &wy, &w, &h, &border, &depth) &&
+                   static_cast<int>(w) == width && static_cast<int>(h) == height;
+        });
+    }
+
     VST2TestHost m_plugIn;
     std::optional<XTestClient> m_client;
     Window m_window = 0;
@@ -325,6 +452,188 @@ TEST_F(XServerBrowserPagePlugIn, AMusicianListsAFavouritePreviewsASoundAndSearch
     PlugInIdle(3);
     m_client->MoveTo(kAway.x, kAway.y);
     EXPECT_TRUE(WindowShowsTheRender(pane, "search"));
+}
+
+// The musician opens the advanced search from the search box's menu (the
+// magnifier's press; the menu is drawn in the editor's window) and shuts it
+// the same way; then makes the window as small as it goes with the grip and
+// opens a folder too deep for the breadcrumb.
+TEST_F(XServerBrowserPagePlugIn, TheSearchPaneSlidesFromTheBoxMenuAndTheNarrowWindowShowsADeepFolderBehindDots)
+{
+    Close();
+    WriteSettings();
+    Open();
+    BrowserTestTree tree("plug-in-slide");
+    const std::string drums = tree.Folder("Drums");
+    tree.Wav("Drums/Kick.wav", 4000);
+    const std::string deep = tree.Folder("Drums/Eighties Kit/Room Microphones/Overheads");
+    tree.Wav("Drums/Eighties Kit/Room Microphones/Overheads/Crash.wav", 4000);
+    AddFavourites({drums, deep});
+    ASSERT_FALSE(HasFatalFailure());
+    OpenPlugIn();
+    ASSERT_FALSE(HasFatalFailure());
+    OpenFavourite("Drums", drums, "slide-favourite");
+    ASSERT_FALSE(HasFatalFailure());
+
+    VCtrl::CtrlSearchBox& box = *Page().GetHeader()->GetSearchBox();
+    const Rect icon = box.GetSearchIconRect();
+    const Point magnifier{box.AbsRect().x + icon.x + icon.width / 2, box.AbsRect().y + icon.y + icon.height / 2};
+    const Rect navigator = Page().GetNavigator()->AbsRect();
+    const int split = Page().GetSplitView()->Height();
+    for (bool open : {true, false})
+    {
+        SCOPED_TRACE(open ? "opening" : "shutting");
+        ClickHere(magnifier);
+        const VFoundation::VObjectRef<VCtrl::CtrlOptionMenu> menu = OpenMenu();
+        ASSERT_TRUE(menu) << "the magnifier opens the box's menu";
+        VCtrl::CtrlOptionMenuItem* advanced = ItemNamed(*menu, "Advanced search...");
+        ASSERT_NE(advanced, nullptr);
+        const Rect drawn = menu->AbsRect();
+        EXPECT_GT(Differing(drawn), 0) << "the window shows no menu before its own press";
+        ClickInWindow(magnifier);
+        EXPECT_TRUE(WindowShowsTheRender(drawn, open ? "box-menu" : "box-menu-again"));
+        const Point choice = RootDriver::CentreOf(*advanced);
+        ClickHere(choice);
+        ASSERT_FALSE(OpenMenu()) << "the choice closes the menu";
+        const auto sliding = [&] { return Page().GetSlide() && !Page().GetSlide()->IsFinished(); };
+        for (int i = 0; i < 400 && sliding(); ++i) Tick();
+        ASSERT_FALSE(sliding()) << "the slide ends on this process's clock";
+        ASSERT_EQ(Page().IsSearchPaneOpen(), open);
+        EXPECT_EQ(Page().GetSearchPane()->Height(), open ? Browser::kSearchPaneHeight : 0);
+        EXPECT_EQ(Page().GetNavigator()->AbsRect().y, navigator.y + (open ? Browser::kSearchPaneHeight : 0));
+        EXPECT_EQ(Page().GetSplitView()->Height(), split - (open ? Browser::kSearchPaneHeight : 0));
+        EXPECT_GT(Differing(Page().AbsRect()), 0) << "the window has not slid before its own choice";
+        ClickInWindow(choice);
+        EXPECT_TRUE(WindowShowsTheRender(Page().AbsRect(), open ? "pane-open" : "pane-shut"));
+    }
+
+    // The smallest window: the grip in the window, the grip's road here.
+    constexpr int kNarrow = 1150, kShort = 650;
+    ASSERT_TRUE(DragGripTo(kNarrow, kShort)) << "the window follows the grip";
+    // The bench's host does not answer the size request; the root follows anyway.
+    m_torva->sizeWindow(kNarrow, kShort);
+    Settle();
+    ASSERT_EQ(Root().Width(), kNarrow);
+    m_width = kNarrow;
+    m_height = kShort;
+    EXPECT_TRUE(WindowShowsTheRender(Page().AbsRect(), "narrow"));
+
+    // The deep folder: ".." leads above it and the last folders show whole.
+    OpenFavourite("Overheads", deep, "narrow-deep");
+    ASSERT_FALSE(HasFatalFailure());
+    std::vector<std::string> shown;
+    for (VCtrl::CtrlButton* button : Page().GetNavigator()->GetButtons())
+        if (button->IsVisible()) shown.push_back(button->GetText().StdString());
+    ASSERT_GE(shown.size(), 2u);
+    EXPECT_EQ(shown.front(), BrowserPathNavigator::kEllipsisText);
+    EXPECT_EQ(shown.back(), "Overheads");
+    EXPECT_LT(Page().GetNavigator()->Width() - 15, Page().GetNavigator()->GetTotalWidth()) << "the whole path does not fit";
+    EXPECT_TRUE(WindowShowsTheRender(Page().GetNavigator()->AbsRect(), "narrow-breadcrumb"));
+}
+
+// A sound dragged from the file list onto a pad loads there and plays from
+// the pad's note; with auto-allocate on, a broken sound clicked gives its
+// alert in the window, the musician answers it and goes on loading.
+TEST_F(XServerBrowserPagePlugIn, ASoundDraggedOntoAPadPlaysFromItsNoteAndABrokenOneAlertsWithoutHoldingTheEditor)
+{
+    Close();
+    WriteSettings();
+    Open();
+    BrowserTestTree tree("plug-in-pads");
+    const std::string drums = tree.Folder("Drums");
+    const std::string snare = tree.Wav("Drums/Snare.wav", 4000);
+    const std::string kick = tree.Wav("Drums/Kick.wav", 6000);
+    // A third of a real file: the header promises more than there is.
+    const std::string broken = tree.Wav("Drums/Broken.wav", 6000);
+    std::filesystem::resize_file(broken, std::filesystem::file_size(broken) / 3);
+    AddFavourites({drums});
+    ASSERT_FALSE(HasFatalFailure());
+    OpenPlugIn();
+    ASSERT_FALSE(HasFatalFailure());
+    OpenFavourite("Drums", drums, "pads-favourite");
+    ASSERT_FALSE(HasFatalFailure());
+    // Drops are taken only with auto-allocate off; slice mode off, so the
+    // sound lands on the pad rather than in the slicer.
+    SetStripButtons(false, false);
+    ASSERT_FALSE(HasFatalFailure());
+
+    constexpr unsigned char kFirstPadNote = 36;
+    ASSERT_TRUE(QuietFor(4));
+    EXPECT_FALSE(HearsNote(kFirstPadNote)) << "the empty pad plays nothing";
+    EditorPads& pads = *m_editor->GetControls().padsPanel;
+    ASSERT_NE(pads.GetPad(0), nullptr);
+    const Point to = Centre(*pads.GetPad(0));
+    ASSERT_NE(RowOf(snare), nullptr);
+    const Point from = Centre(*RowOf(snare));
+    Drive().Drag(from, to, 8);
+    Drive().Move(kAway);
+    SettleLoads();
+    FadeFlashes();
+    const Layer* loaded = m_torva->GetLayerPtr(0, 0, 0);
+    ASSERT_TRUE(loaded && loaded->GetAudioFilePtr()) << "the drop loads the sound onto the first pad here";
+    ASSERT_EQ(loaded->GetAudioFilePtr()->GetNumberOfFrames(), 4000u);
+    const Rect padsRect = pads.AbsRect();
+    EXPECT_GT(Differing(padsRect), 0) << "the window's pad is empty before its own drag";
+    // The press, a walk in small steps, the release.
+    m_client->MoveTo(from.x, from.y);
+    PlugInIdle(3);
+    m_client->Button(1, true);
+    PlugInIdle(3);
+    for (int step = 1; step <= 8; ++step)
+    {
+        m_client->MoveTo(from.x + (to.x - from.x) * step / 8, from.y + (to.y - from.y) * step / 8);
+        PlugInIdle(2);
+    }
+    m_client->Button(1, false);
+    PlugInIdle(3);
+    m_client->MoveTo(kAway.x, kAway.y);
+    EXPECT_TRUE(WindowShowsTheRender(padsRect, "pad-dropped")) << "the pad shows the sound";
+    // The press previewed the sound; once it has ended, the note plays it.
+    ASSERT_TRUE(QuietFor(4));
+    EXPECT_TRUE(HearsNote(kFirstPadNote)) << "the host hears the pad";
+
+    // A broken sound clicked with auto-allocate on: the alert, here over
+    // this process's root as the plug-in's over its window.
+    VCtrl::InWindowDialogs dialogs;
+    struct Registered
+    {
+        VCtrl::CtrlRoot* root;
+        ~Registered()
+        {
+            VCtrl::InWindowDialogs::CloseAll(root);
+            VCtrl::InWindowDialogs::WindowClosed(root);
+        }
+    } registered{&Root()};
+    VCtrl::InWindowDialogs::WindowOpened(&Root());
+    SetStripButtons(true, false);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_NE(RowOf(broken), nullptr);
+    const Point brokenRow = Centre(*RowOf(broken));
+    ClickHere(brokenRow);
+    SettleLoads();
+    auto* alert = dynamic_cast<VCtrl::AlertPanel*>(VCtrl::InWindowDialogs::Frontmost(&Root()));
+    ASSERT_NE(alert, nullptr) << "the failed load alerts";
+    ASSERT_EQ(m_torva->GetLayerPtr(0, 0, 0)->GetAudioFilePtr()->GetNumberOfFrames(), 4000u) << "the pad keeps its sound";
+    const Rect alertRect = alert->AbsRect();
+    EXPECT_GT(Differing(alertRect), 0) << "no alert in the window before its own click";
+    ClickInWindow(brokenRow);
+    EXPECT_TRUE(WindowShowsTheRender(alertRect, "alert"));
+    EXPECT_TRUE(WindowShowsTheRender(Page().AbsRect(), "alert-page")) << "the page dimmed under it";
+
+    // Answered: the alert goes, and the next click loads.
+    ASSERT_NE(alert->Button(0), nullptr);
+    ClickBoth(Centre(*alert->Button(0)));
+    EXPECT_EQ(VCtrl::InWindowDialogs::OpenCount(&Root()), 0u);
+    EXPECT_TRUE(WindowShowsTheRender(Page().AbsRect(), "answered"));
+    ASSERT_NE(RowOf(kick), nullptr);
+    const Point kickRow = Centre(*RowOf(kick));
+    ClickHere(kickRow);
+    SettleLoads();
+    FadeFlashes();
+    ASSERT_EQ(m_torva->GetLayerPtr(0, 0, 0)->GetAudioFilePtr()->GetNumberOfFrames(), 6000u) << "the click loads onto the pad";
+    EXPECT_GT(Differing(padsRect), 0) << "the window's pad still holds the first sound";
+    ClickInWindow(kickRow);
+    EXPECT_TRUE(WindowShowsTheRender(padsRect, "pad-reloaded")) << "the editor answers after the alert";
 }
 
 } // namespace
