@@ -257,7 +257,19 @@ TEST_F(AudioLoads, SeveralFilesLoadInOneJobUpToTheFirstMissingOne)
     EXPECT_EQ(m_torva->GetLayerPtr(0, 10, 0)->GetAudioFilePtr()->GetPath().StdString(), first);
     EXPECT_FALSE(Files().IsFileAtPathLoaded(SString(third)));
     ASSERT_EQ(Alerts().size(), 1u);
-    EXPECT_NE(Alerts()[0].text.find("File specified does not exist\n"), std::string::npos);
+    EXPECT_EQ(Alerts()[0].text, "Failed to load Two.wav\nThe reason for the failure was:\nFile specified does not exist\n");
+
+    // A file the reader refuses stops the list the same way, and its alert
+    // names it too.
+    m_dialogs.ClearCalls();
+    const std::string broken = TestTools::TempPath("Drops/Broken.wav");
+    TestTools::WriteText(broken, "RIFF....WAVEnot really");
+    Hub().DoLoadAudioFiles({{SString(broken), 0u, 13u, 0u}, {SString(third), 0u, 14u, 0u}}, true);
+    ASSERT_TRUE(Settle());
+    ASSERT_EQ(Alerts().size(), 1u);
+    EXPECT_EQ(Alerts()[0].text.rfind("Failed to load Broken.wav\nThe reason for the failure was:\n", 0), 0u)
+        << Alerts()[0].text;
+    EXPECT_FALSE(Files().IsFileAtPathLoaded(SString(third)));
 
     // An empty list completes at once.
     m_editor.notices.clear();

@@ -553,6 +553,7 @@ TEST_F(BrowserFileListMenuBench, ShortlistsAndFavouritesTakeWhatTheyMayHold)
 
 TEST(BrowserFileListRandomPick, PicksEachAudioFileOnceAndSkipsTheRestWithoutAPad)
 {
+    using Entry = BrowserFileList::PickEntry;
     struct Case
     {
         const char* what;
@@ -564,22 +565,16 @@ TEST(BrowserFileListRandomPick, PicksEachAudioFileOnceAndSkipsTheRestWithoutAPad
                           Case{"none", 0, 12, 0u}, Case{"exactly 64", 64, 0, 64u}})
     {
         SCOPED_TRACE(c.what);
-        BrowserFileList::Entries listing;
+        std::vector<Entry> listing;
         std::set<std::string> audio;
         for (int i = 0; i < c.sounds; ++i)
         {
-            auto info = VFoundation::MakeRef<VFileInfo>();
-            info->filename = SString(("/s/Sound " + std::to_string(i) + (i % 2 ? ".wav" : ".aif")).c_str());
-            audio.insert(info->filename.StdString());
-            listing.AddObject(info);
+            listing.push_back({"/s/Sound " + std::to_string(i) + (i % 2 ? ".wav" : ".aif"), false});
+            audio.insert(listing.back().path);
         }
+        // A folder named like a sound is no sound.
         for (int i = 0; i < c.others; ++i)
-        {
-            auto info = VFoundation::MakeRef<VFileInfo>();
-            info->filename = SString(("/s/Other " + std::to_string(i) + (i % 2 ? ".txt" : ".wav")).c_str());
-            info->isDirectory = i % 2 == 0; // a folder named like a sound is no sound
-            listing.AddObject(info);
-        }
+            listing.push_back({"/s/Other " + std::to_string(i) + (i % 2 ? ".txt" : ".wav"), i % 2 == 0});
         std::mt19937 generator(230);
         const auto requests = BrowserFileList::PickRandomSounds(listing, generator);
         ASSERT_EQ(requests.size(), c.expected);
@@ -596,15 +591,39 @@ TEST(BrowserFileListRandomPick, PicksEachAudioFileOnceAndSkipsTheRestWithoutAPad
         EXPECT_EQ(seen.size(), requests.size()) << "without replacement";
     }
     // Random: two seeds give two orders of the same folder.
-    BrowserFileList::Entries listing;
-    for (int i = 0; i < 20; ++i)
-    {
-        auto info = VFoundation::MakeRef<VFileInfo>();
-        info->filename = SString(("/s/" + std::to_string(i) + ".wav").c_str());
-        listing.AddObject(info);
-    }
+    std::vector<Entry> listing;
+    for (int i = 0; i < 20; ++i) listing.push_back({"/s/" + std::to_string(i) + ".wav", false});
     std::mt19937 a(1), b(2);
     EXPECT_NE(BrowserFileList::PickRandomSounds(listing, a), BrowserFileList::PickRandomSounds(listing, b));
+}
+
+// The pick's own listing reads names and kinds only: hidden entries skipped,
+// folders told apart, a link taken as itself (not as the folder it names),
+// sorted folders first; no listing of a file or of a missing folder.
+TEST(BrowserFileListRandomPick, ListsTheFolderByNamesAndKinds)
+{
+    BrowserTestTree tree("random-listing");
+    const std::string folder = tree.Folder("Kit");
+    tree.Wav("Kit/B.wav", 50);
+    tree.Wav("Kit/A.wav", 50);
+    tree.Text("Kit/.Hidden.wav", "hidden");
+    tree.Text("Kit/._A.wav", "resource fork");
+    tree.Folder("Kit/Sub.wav");
+    tree.Folder("Kit/Other");
+    std::filesystem::create_symlink(folder + "/Other", folder + "/Link.wav");
+
+    std::vector<BrowserFileList::PickEntry> entries;
+    ASSERT_TRUE(BrowserFileList::ListForRandomPick(SString(folder.c_str()), entries));
+    std::vector<std::pair<std::string, bool>> got;
+    for (const auto& entry : entries) got.emplace_back(entry.path, entry.isFolder);
+    EXPECT_EQ(got, (std::vector<std::pair<std::string, bool>>{{folder + "/Other", true},
+                                                               {folder + "/Sub.wav", true},
+                                                               {folder + "/A.wav", false},
+                                                               {folder + "/B.wav", false},
+                                                               {folder + "/Link.wav", false}}));
+    EXPECT_FALSE(BrowserFileList::ListForRandomPick(SString((folder + "/A.wav").c_str()), entries));
+    EXPECT_FALSE(BrowserFileList::ListForRandomPick(SString((folder + "/Gone").c_str()), entries));
+    EXPECT_TRUE(entries.empty());
 }
 
 TEST_F(BrowserFileListMenuBench, RandomSoundsFillTheCurrentEnginesPadsOnTheRealInstrument)
@@ -670,7 +689,9 @@ TEST_F(BrowserFileListMenuBench, AFewSoundsAmongOtherFilesFillOnlyTheirPadsAndAB
     Show(few);
     List().DoLoadRandomSoundsToPads();
     SettleLoads();
-    EXPECT_EQ(dialogs.Calls(Kind::Alert).size(), 1u);
+    ASSERT_EQ(dialogs.Calls(Kind::Alert).size(), 1u);
+    EXPECT_EQ(dialogs.Calls(Kind::Alert)[0].text.rfind("Failed to load Broken.wav\n", 0), 0u)
+        << dialogs.Calls(Kind::Alert)[0].text;
     for (int pad = 0; pad < 3; ++pad) EXPECT_TRUE(good.count(layerPath(pad))) << pad << ": " << layerPath(pad);
     EXPECT_EQ(layerPath(3), "");
 }

@@ -122,9 +122,7 @@ protected:
     }
 };
 
-// Off until a right press in the real window reaches the list: under XTest it
-// neither selects the row nor opens the menu, where the root driver does both.
-TEST_F(XServerBrowserFileListMenu, DISABLED_ARightClickActsOnBothRowsEscapeGivesTheSelectionBackAndSlicingIsForbidden)
+TEST_F(XServerBrowserFileListMenu, ARightClickActsOnBothRowsEscapeGivesTheSelectionBackAndSlicingIsForbidden)
 {
     OpenEditor();
     if (HasFatalFailure()) return;
@@ -133,9 +131,12 @@ TEST_F(XServerBrowserFileListMenu, DISABLED_ARightClickActsOnBothRowsEscapeGives
     Browser& page = *c.browser;
     BrowserController& controller = *c.browserController;
     ASSERT_TRUE(page.IsHierarchyVisible()) << "the browser is the column's first page";
-    // A left click only selects: no preview and no load onto a pad.
+    // A left click only selects: no preview and no load onto a pad. Auto
+    // slicing off too: a click on a sound in a sliceable folder loads it as
+    // a loop, and the slice page then slides in over the list.
     m_torva->GetAllocationManager()->SetPreviewPlaybackState(false);
     m_torva->GetAllocationManager()->SetAutoAllocateState(false);
+    m_torva->GetAllocationManager()->SetAutoSliceMode(false);
 
     BrowserTestTree tree("x-file-menu");
     const std::string drums = tree.Folder("Drums");
@@ -156,6 +157,7 @@ TEST_F(XServerBrowserFileListMenu, DISABLED_ARightClickActsOnBothRowsEscapeGives
     // A right click on Kick: the menu acts on both rows.
     m_client->MoveTo(Centre(row(1)).x, Centre(row(1)).y);
     Settle();
+    ASSERT_FALSE(m_torva->IsSlicerOpen()) << "the click loaded nothing: the list is still on top";
     m_client->Button(3, true);
     ASSERT_TRUE(Pump([&] { return OpenMenu() != nullptr; }))
         << "the menu opened on the press; selected " << Selected(list).size();

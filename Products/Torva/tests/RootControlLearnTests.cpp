@@ -447,6 +447,33 @@ TEST_F(RootLearn, KeysGoToAnOpenMenuFirstThenTheAcceleratorAndUnknownKeysGoBack)
     EXPECT_FALSE(Menu()->IsOpen());
 }
 
+// A control whose right press opens the root's menu and answers the press
+// (as a row of the browser's file list does): the press hands the focus to
+// the control after the menu took it, and Escape must still reach the menu.
+struct MenuOnRightPress : CtrlPanel
+{
+    bool OnMouseRButtonDown(const TPoint<int>& point, int) override
+    {
+        const VObjectRef<VCtrl::CtrlOptionMenu> menu = GetRoot()->GetOptionMenu(true, true, true, {});
+        menu->AddItem(SString("One"), [](const VCtrl::CtrlEvent&) {}, true, nullptr);
+        menu->Appear(point, this, 0);
+        return true;
+    }
+};
+
+TEST_F(RootLearn, AMenuOpenedByAnAnsweredRightPressTakesEscape)
+{
+    auto control = VFoundation::MakeRef<MenuOnRightPress>();
+    control->Init(0, {400, 200, 80, 20}, m_root);
+    RootDriver drive(*m_root);
+    drive.RightClick(RootDriver::CentreOf(*control));
+    const VObjectRef<VCtrl::CtrlOptionMenu>& menu = m_root->PeekOptionMenu();
+    ASSERT_TRUE(menu && menu->IsOpen());
+    ASSERT_EQ(m_root->GetFocusCtrl(), control.get()) << "the answered press took the focus";
+    EXPECT_TRUE(drive.KeyDown(kEscape));
+    EXPECT_FALSE(menu->IsOpen());
+}
+
 // A question in the window is modal for the keys: Return gives its default
 // button, Escape its cancelling one, and no command runs behind it.
 TEST_F(RootLearn, AQuestionInTheWindowTakesReturnAndEscapeAndHoldsBackTheAccelerator)

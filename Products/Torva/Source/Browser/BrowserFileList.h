@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 class BrowserHeader;
@@ -167,9 +168,19 @@ public:
     // Up to kMaxRandomSounds sounds of the folder shown onto the current
     // engine's pads, picked at random without replacement.
     void DoLoadRandomSoundsToPads();
+    // One entry of the folder as the pick sees it: a name and a kind are all
+    // it needs, so the listing looks at no entry's status.
+    struct PickEntry
+    {
+        std::string path;
+        bool isFolder = false;
+    };
+    // The folder's visible entries, full paths sorted, links not followed;
+    // false when it is no readable folder.
+    static bool ListForRandomPick(const VFoundation::SString& folder, std::vector<PickEntry>& entries);
     // The pick itself: (path, 0, k, 0) for the k-th audio file drawn from
     // the listing; other entries are drawn and skipped without using a pad.
-    static std::vector<IAllocationManager::FileTarget> PickRandomSounds(const Entries& listing,
+    static std::vector<IAllocationManager::FileTarget> PickRandomSounds(const std::vector<PickEntry>& listing,
                                                                          std::mt19937& generator);
     bool IsSelectionExclusivelyFiles() const;
     bool IsSelectionExclusivelyFolders() const;

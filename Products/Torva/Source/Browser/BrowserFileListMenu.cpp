@@ -24,8 +24,10 @@
 #include "VFileManager.h"
 #include "VLog.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -434,24 +436,56 @@ void BrowserFileList::DoSaveSearch()
         }
 }
 
-std::vector<IAllocationManager::FileTarget> BrowserFileList::PickRandomSounds(const Entries& listing,
+bool BrowserFileList::ListForRandomPick(const SString& folder, std::vector<PickEntry>& entries)
+{
+    entries.clear();
+    DIR* directory = ::opendir(folder.CString());
+    if (!directory) return false;
+    std::string base = folder.StdString();
+    if (base.empty() || base.back() != '/') base += '/';
+    while (const dirent* entry = ::readdir(directory))
+    {
+        // Linux has no hidden attribute: a leading "." is the convention
+        // (and covers ".", ".." and "._" names).
+        if (entry->d_name[0] == '.') continue;
+        PickEntry item{base + entry->d_name, entry->d_type == DT_DIR};
+        // Only a file system that does not say the kind costs a look, and
+        // a link is looked at as itself.
+        if (entry->d_type == DT_UNKNOWN)
+        {
+            struct stat info{};
+            item.isFolder = ::lstat(item.path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+        }
+        entries.push_back(std::move(item));
+    }
+    ::closedir(directory);
+    // Sorted: one generator's seed draws the same sounds whatever order the
+    // folder was read in.
+    std::sort(entries.begin(), entries.end(), [](const PickEntry& a, const PickEntry& b) {
+        return a.isFolder != b.isFolder ? a.isFolder : a.path < b.path;
+    });
+    return true;
+}
+
+std::vector<IAllocationManager::FileTarget> BrowserFileList::PickRandomSounds(const std::vector<PickEntry>& listing,
                                                                                std::mt19937& generator)
 {
-    std::vector<const VFileInfo*> pool;
-    pool.reserve(static_cast<size_t>(listing.Count()));
-    for (uint64_t i = 0; i < listing.Count(); ++i)
-        if (const VFileInfo* entry = listing.ObjectPtrAtIndex(i)) pool.push_back(entry);
+    std::vector<const PickEntry*> pool;
+    pool.reserve(listing.size());
+    for (const PickEntry& entry : listing) pool.push_back(&entry);
     std::vector<IAllocationManager::FileTarget> requests;
     while (!pool.empty() && requests.size() < static_cast<size_t>(kMaxRandomSounds))
     {
         std::uniform_int_distribution<size_t> pick(0, pool.size() - 1);
         const size_t index = pick(generator);
-        const VFileInfo* entry = pool[index];
+        const PickEntry* entry = pool[index];
         // Out of the pool in constant time: the order of the rest is random anyway.
         pool[index] = pool.back();
         pool.pop_back();
-        if (IsFolder(*entry) || !FileTypes::IsSupportedAudioFile(entry->filename.GetPathExtension())) continue;
-        requests.emplace_back(entry->filename, 0u, static_cast<uint32_t>(requests.size()), 0u);
+        if (entry->isFolder) continue;
+        const SString path(entry->path.c_str());
+        if (!FileTypes::IsSupportedAudioFile(path.GetPathExtension())) continue;
+        requests.emplace_back(path, 0u, static_cast<uint32_t>(requests.size()), 0u);
     }
     return requests;
 }
@@ -459,13 +493,10 @@ std::vector<IAllocationManager::FileTarget> BrowserFileList::PickRandomSounds(co
 void BrowserFileList::DoLoadRandomSoundsToPads()
 {
     if (!m_browserDelegate || IsPseudoPathShown()) return;
-    const SString folder(m_browserDelegate->GetCurrentPath());
-    // Unsorted: the pick is random, and sorting 10,000 names cost more than the rest.
-    const VObjectRef<Entries> listing =
-        VFoundation::VFileManager::DirectoryContentsAtPath(folder.CString(), nullptr, false, true, true, false);
-    if (!listing) return;
+    std::vector<PickEntry> listing;
+    if (!ListForRandomPick(SString(m_browserDelegate->GetCurrentPath()), listing)) return;
     std::random_device device;
     std::mt19937 generator(device());
-    const std::vector<IAllocationManager::FileTarget> requests = PickRandomSounds(*listing, generator);
+    const std::vector<IAllocationManager::FileTarget> requests = PickRandomSounds(listing, generator);
     if (!requests.empty()) m_browserDelegate->HandleLoadRequest(requests);
 }

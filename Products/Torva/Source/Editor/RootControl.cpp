@@ -540,8 +540,12 @@ VCtrl::CtrlOptionMenu* OpenMenuOf(const VCtrl::CtrlRoot& root)
 {
     if (auto* menu = dynamic_cast<VCtrl::CtrlOptionMenu*>(root.GetModalCtrl())) return menu;
     // The toolkit holds an open pop-up menu as the focus control.
-    auto* menu = dynamic_cast<VCtrl::CtrlOptionMenu*>(root.GetFocusCtrl());
-    return menu && menu->IsOpen() ? menu : nullptr;
+    if (auto* menu = dynamic_cast<VCtrl::CtrlOptionMenu*>(root.GetFocusCtrl()); menu && menu->IsOpen()) return menu;
+    // A control that opens the shared menu from its right press and answers
+    // the press takes the focus back from the menu once its handler returns:
+    // the menu still gets the keys while it is open.
+    const VObjectRef<VCtrl::CtrlOptionMenu>& shared = root.PeekOptionMenu();
+    return shared && shared->IsOpen() ? shared.get() : nullptr;
 }
 
 } // namespace

@@ -291,8 +291,11 @@ bool AllocationManager::MultipleLoadBody(MultipleFileLoadingData& d, std::atomic
     int done = 0;
     for (const auto& [path, engine, pad, layer] : d.files)
     {
+        // The record names no file of its own: the failure's alert names
+        // the one that stopped the list.
         if (!FileExists(path))
         {
+            d.path = path;
             d.errorText = SString(kFileMissingText);
             return leave(false);
         }
@@ -305,6 +308,7 @@ bool AllocationManager::MultipleLoadBody(MultipleFileLoadingData& d, std::atomic
         d.loadedObject = VFoundation::VObjectRefCast<VFoundation::VObject>(file);
         if (!file)
         {
+            d.path = path;
             d.errorText = m_audioFiles ? m_audioFiles->GetLastError() : SString();
             return leave(false);
         }
