@@ -7,7 +7,6 @@
 #include "EditorEngineSelectors.h"
 #include "InProcessEditorXTest.h"
 #include "RootControl.h"
-#include "RootDriver.h"
 #include "TorvaTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -35,8 +34,10 @@ TEST_F(XServerEngineStrip, AClickOnAnEngineButtonInTheWindowSelectsThatEngine)
     OpenEditor();
     if (HasFatalFailure()) return;
     m_host.Start(44100.0f, 512);
-    VCtrl::TestSupport::RootDriver finder(*m_torva->GetEditor()->GetRoot());
-    auto* strip = dynamic_cast<EditorEngineSelectors*>(finder.Find("EngineSelectors"));
+    // Found by name, with no driver: a live one would stop the window's
+    // idle calls from running the timer's passes.
+    auto* strip = dynamic_cast<EditorEngineSelectors*>(
+        m_torva->GetEditor()->GetRoot()->GetChildWithName(VFoundation::SString("EngineSelectors"), true));
     ASSERT_NE(strip, nullptr);
     ASSERT_TRUE(Pump([&] { return strip->IsHierarchyVisible(); }));
     const VCtrl::Ctrl& body = *strip->GetSelector(5)->GetSelectionButton();

@@ -26,6 +26,7 @@
 #include "RootControl.h"
 #include "RootDriver.h"
 #include "RootPicture.h"
+#include "StepperLegibility.h"
 #include "ScriptedDialogs.h"
 #include "SkinLint.h"
 #include "Styles.h"
@@ -825,6 +826,15 @@ TEST_F(Preferences, TheOpenPrefsNoticeShowsTheHeaderBarsOneDialog)
     send();
     EXPECT_EQ(m_header->GetOptionsPanel(), first);
     EXPECT_EQ(first->GetPendingChangeCount(), 0u);
+}
+
+TEST_F(Preferences, TheUndoStagesReadOnTheirFieldInEveryState)
+{
+    Show();
+    Stepper().SetValue(38);
+    for (const auto& [state, contrast] :
+         TorvaTest::StepperContrasts(*m_drive, Stepper(), RootDriver::CentreOf(Get<VCtrl::Ctrl>("Title"))))
+        EXPECT_GE(contrast, VCtrl::TestSupport::kLegibleContrast) << state;
 }
 
 TEST_F(Preferences, PreferencesGolden)

@@ -111,10 +111,9 @@ TEST_F(XServerPadPage, ClicksTypingAndTheControlKeyDriveThePageInTheWindow)
     m_client->Click(1);
     m_client->Click(1);
     ASSERT_TRUE(Pump([&] { return page->GetLayerTile(1)->GetNameBox()->IsEditing(); }));
-    // The old name goes, whether the box selected it or not: the caret is
-    // walked to the end (the field's End key moves no caret) and every
-    // character deleted.
-    for (int i = 0; i < 40; ++i) m_client->Tap(XK_Right);
+    // The old name goes, whether the box selected it or not: End puts the
+    // caret after it and every character is deleted.
+    m_client->Tap(XK_End);
     for (int i = 0; i < 40; ++i) m_client->Tap(XK_BackSpace);
     const VCtrl::CtrlTextBox* box = page->GetLayerTile(1)->GetNameBox();
     // A capital is typed as a musician types it, with Shift held.

@@ -5,6 +5,7 @@
 // pattern keeps, and the panel's picture over the dimmed editor.
 
 #include "PatternSlotsTestBench.h"
+#include "StepperLegibility.h"
 
 #include "CtrlButton.h"
 #include "CtrlPopupButton.h"
@@ -325,6 +326,17 @@ TEST_F(PatternConversion, GoldenPanelAtRestOverTheDimmedEditor)
     EXPECT_EQ(rect.y, 0) << "at rest against the top edge";
     EXPECT_EQ(rect.x, (Root().Width() - 300) / 2) << "centred";
     EXPECT_TRUE(Snapshot("pattern-convertor.png", "pattern-editor"));
+    m_torva->GetSynthEditorBase()->RemoveDialogControl();
+}
+
+TEST_F(PatternConversion, TheStepCountReadsOnItsFieldInEveryState)
+{
+    PatternConvertor& panel = OpenConvertor();
+    ASSERT_NE(panel.GetStepsBox(), nullptr);
+    panel.GetStepsBox()->SetValue(32);
+    for (const auto& [state, contrast] :
+         StepperContrasts(Drive(), *panel.GetStepsBox(), RootDriver::CentreOf(*panel.GetApplyToAll())))
+        EXPECT_GE(contrast, VCtrl::TestSupport::kLegibleContrast) << state;
     m_torva->GetSynthEditorBase()->RemoveDialogControl();
 }
 

@@ -534,10 +534,13 @@ TEST_F(WaveLanes, AClickTrainShowsItsClicksInTheColumnsThatHoldThem)
     Lane l(file, 11, 40);
     l.view.SetFramesPerColumn(10.0, file->GetSampleRate());
     l.Draw();
+    // The click's full-scale 32767 as loaded: 32767 / 32768.
+    const double top = file->GetAudioBuffer()->GetNormalizedSample(0, 25);
+    EXPECT_EQ(top, 32767.0 / 32768.0);
     for (int i = 0; i < 10; ++i)
     {
         const bool click = i == 2 || i == 6;
-        EXPECT_EQ(l.lane->GetMaximumPoints()[static_cast<size_t>(i)].y, click ? YOf(1.0, 40) : 20.0f) << i;
+        EXPECT_EQ(l.lane->GetMaximumPoints()[static_cast<size_t>(i)].y, click ? YOf(top, 40) : 20.0f) << i;
         EXPECT_EQ(l.lane->GetMinimumPoints()[static_cast<size_t>(i)].y, 20.0f) << i;
     }
 }

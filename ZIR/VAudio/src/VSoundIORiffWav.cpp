@@ -14,10 +14,13 @@ using namespace VFoundation;
 
 namespace {
 
-// WAV 24-bit samples read as floats at 2^-23: -8388608 is exactly -1 and the
-// largest sample falls just short of +1. (The AIFF reader scales by
-// 1/8388607 instead, so that its largest sample is exactly +1; each keeps
-// the scale its files have always been read with.)
+// WAV integer samples read as floats at 2^-(depth - 1), as the whole-file
+// read converts them: the most negative sample is exactly -1 and the largest
+// falls just short of +1, so one file sounds the same by either road. (The
+// AIFF reader scales 24-bit samples by 1/8388607 instead, so that its
+// largest sample is exactly +1; each keeps the scale its files have always
+// been read with.)
+constexpr float kWavInt16ToFloat = 1.0f / 32768.0f;
 constexpr float kWavInt24ToFloat = 1.0f / 8388608.0f;
 
 // The kernels convert 16- and 24-bit integers and 32-bit floats to floats;
@@ -29,7 +32,7 @@ bool KernelConvertsToFloats(bool isFloat, unsigned bits)
 
 float KernelScale(unsigned bits)
 {
-    return bits == 16 ? VAudioBuffer::invInt16ScalarPos : kWavInt24ToFloat;
+    return bits == 16 ? kWavInt16ToFloat : kWavInt24ToFloat;
 }
 
 // count words the kernels leave to the reader, as floats: 8-bit offset

@@ -373,8 +373,7 @@ SoxSamples FromSoxRaw(const std::vector<uint8_t>& raw, int bits, bool isFloat)
             v = int32_t(u << (32 - bits)) >> (32 - bits);
         }
         s.values.push_back(v);
-        const float scale = bits == 16 ? VAudioBuffer::invInt16ScalarPos : std::ldexp(1.0f, 1 - bits);
-        s.floats.push_back(float(v) * scale);
+        s.floats.push_back(float(v) * std::ldexp(1.0f, 1 - bits));
         s.wide.push_back(int32_t(uint32_t(v) << (32 - bits)));
         s.narrow.push_back(int16_t(bits >= 16 ? v >> (bits - 16) : v * 256));
     }
@@ -482,9 +481,10 @@ TEST_F(WavFile, EveryDepthStreamsAsTheWholeFileReadsIt)
             EXPECT_EQ(std::vector<float>(a, a + frames), left);
             EXPECT_EQ(std::vector<float>(b, b + frames), right);
 
-            // Where the whole road converts to floats itself, it agrees.
+            // Where the whole road converts to floats itself, it agrees bit
+            // for bit.
             VRiffWav converted;
-            if (c.bits == 32 &&
+            if ((c.bits == 16 || c.bits == 32) &&
                 converted.LoadFromFile(path.c_str(), VAudioBuffer::kAudioFormatFloat, 32, 0))
             {
                 const VAudioBuffer& buffer = *converted.GetAudioBuffer();
@@ -492,7 +492,7 @@ TEST_F(WavFile, EveryDepthStreamsAsTheWholeFileReadsIt)
                 EXPECT_EQ(std::vector<float>(p, p + samples), want.floats);
             }
             else
-                EXPECT_NE(c.bits, 32) << "the whole road takes 32-bit files to floats";
+                EXPECT_TRUE(c.bits != 16 && c.bits != 32) << "the whole road takes 16- and 32-bit files to floats";
         }
     }
 }
@@ -741,12 +741,13 @@ TEST_F(WavFile, ReadsThroughTheSoundFileInterface)
     EXPECT_TRUE(io.IsInitialized());
     std::vector<float> f(20, 9.0f);
     EXPECT_EQ(io.ReadFloat32s(990, 20, f.data(), nullptr), 10u);
-    EXPECT_FLOAT_EQ(f[0], 990 * VAudioBuffer::invInt16ScalarPos);
+    EXPECT_EQ(f[0], 990.0f / 32768.0f);
     EXPECT_EQ(f[10], 0.0f);
     EXPECT_EQ(f[19], 0.0f);
     EXPECT_EQ(io.ReadFloat32s(0, 2, f.data(), nullptr), 2u);
-    EXPECT_FLOAT_EQ(f[0], 1.0f);
-    EXPECT_NEAR(f[1], -1.00003f, 1e-5);
+    // The whole-file read's scale: the lowest sample is -1, never below.
+    EXPECT_EQ(f[0], 32767.0f / 32768.0f);
+    EXPECT_EQ(f[1], -1.0f);
     // A start past the end reads nothing and writes nothing.
     f.assign(20, 9.0f);
     EXPECT_EQ(io.ReadFloat32s(1005, 10, f.data(), nullptr), 0u);

@@ -5,6 +5,7 @@
 #include "CtrlStyle.h"
 #include "SColour.h"
 #include "VColour.h"
+#include "VFont.h"
 
 namespace VCtrl {
 
@@ -73,6 +74,17 @@ void CtrlValueStepper::SetRect(int x, int y, int width, int height)
     // From a zero size the base lays nothing out; these modes depend on the
     // new size alone, so laying out again is the same layout.
     AutoResizeChildren(TRect<int>(0, 0, 1, 1), TRect<int>(x, y, width, height));
+}
+
+void CtrlValueStepper::TakeTextLookFromStyle()
+{
+    const VObjectRef<CtrlStyle> style = GetEffectiveStyle();
+    if (!style) return;
+    for (const unsigned colour : {CtrlStyle::colText, CtrlStyle::colAltText})
+        if (style->SetsAttribute(colour)) m_valueBox->SetStyleAttribute(colour, style->GetColourAttribute(colour));
+    if (style->SetsAttribute(CtrlStyle::font))
+        if (VObjectRef<VFont> font = style->GetFontAttribute(CtrlStyle::font))
+            m_valueBox->SetStyleAttribute(CtrlStyle::font, font);
 }
 
 } // namespace VCtrl

@@ -35,6 +35,11 @@ public:
     void SetMinMax(float min, float max, float step) { m_valueBox->SetMinMax(min, max, step); }
     void SetCanBeDragged(bool can) { m_valueBox->SetCanBeDragged(can); }
 
+    // The box draws the number in the toolkit's default ink unless told
+    // otherwise: this gives it the stepper's own text colours and font, as
+    // its style holds them now (after the skin set it).
+    void TakeTextLookFromStyle();
+
     CtrlValueBox& GetValueBox() const { return *m_valueBox; }
     CtrlButton& GetUpperButton() const { return *m_upperButton; }
     CtrlButton& GetLowerButton() const { return *m_lowerButton; }

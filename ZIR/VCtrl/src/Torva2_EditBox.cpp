@@ -594,6 +594,11 @@ bool Torva2_TextField::PerformKeyEquivalent(const FieldKey& key)
             MoveTo(to, extend);
             return true;
         }
+        if (c == kHome || c == kEnd)
+        {
+            MoveTo(c == kHome ? 0 : m_text.size(), extend);
+            return true;
+        }
         if (c == kDeleteFunction || c == kClearLine || c == kDelete)
             DeleteForward();
         else if (c == kBackspace)

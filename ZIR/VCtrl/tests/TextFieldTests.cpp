@@ -196,6 +196,10 @@ TEST_F(TextField, EachKeyGivesItsEditTheCaretAndTheEventsInOrder)
         {"alt shift right", XK_Right, kAlt | kShift, "", 0, 0, "ab cd", 0, 2, {"char 63235"}, same},
         {"ctrl left to start", XK_Left, kCtrl, "", 4, 4, "ab cd", 0, 0, {"char 63234"}, same},
         {"ctrl shift right", XK_Right, kCtrl | kShift, "", 1, 1, "ab cd", 1, 5, {"char 63235"}, same},
+        {"home", XK_Home, 0, "", 4, 4, "ab cd", 0, 0, {"char 63273"}, same},
+        {"end collapses the selection", XK_End, 0, "", 1, 3, "ab cd", 5, 5, {"char 63275"}, same},
+        {"shift home selects to the start", XK_Home, kShift, "", 3, 3, "ab cd", 3, 0, {"char 63273"}, same},
+        {"shift keypad end selects to the end", XK_KP_End, kShift, "", 1, 1, "ab cd", 1, 5, {"char 63275"}, same},
         {"backspace", XK_BackSpace, 0, "\b", 5, 5, "ab c", 4, 4, {"char 127"}, same},
         {"backspace selection", XK_BackSpace, 0, "\b", 1, 4, "ad", 1, 1, {"char 127"}, same},
         {"delete forward", XK_Delete, 0, "", 0, 0, "b cd", 0, 0, {"char 63272", "char 63272"}, same},
@@ -718,6 +722,17 @@ TEST_F(XServerTextField, TypingAndReturnConfirmTabSendsValueThenTabAndAPressElse
     m_client->Sync();
     ASSERT_TRUE(Heard("value abc")) << testing::PrintToString(m_log.lines);
     EXPECT_EQ(ListenerLines(m_log.lines), (Lines{"char 97", "char 98", "char 99", "value abc", "char 13"}));
+
+    // Home and End move the caret: what is typed lands at either end.
+    m_log.lines.clear();
+    OpenBox(false, "abc");
+    m_client->Tap(XK_Home);
+    m_client->Tap(XK_x);
+    m_client->Tap(XK_End);
+    m_client->Tap(XK_y);
+    m_client->Tap(XK_Return);
+    m_client->Sync();
+    ASSERT_TRUE(Heard("value xabcy")) << testing::PrintToString(m_log.lines);
 
     m_log.lines.clear();
     OpenBox(false, "abc");

@@ -139,6 +139,7 @@ void OptionsPanel::LoadSkin()
     {
         m_undoStagesStepper->SetMinMax(static_cast<float>(kMinUndoStages), static_cast<float>(kMaxUndoStages), 1.0f);
         m_undoStagesStepper->SetValueConvertor(&VCtrl::CtrlValueBoxIntConvertor::ms_defaultConvertor);
+        m_undoStagesStepper->TakeTextLookFromStyle();
     }
     if (m_remMod)
         for (int behaviour = 0; behaviour < kRemoveBehaviours; ++behaviour)

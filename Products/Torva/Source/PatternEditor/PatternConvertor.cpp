@@ -64,6 +64,7 @@ void PatternConvertor::LoadSkin()
     {
         m_steps->SetValueConvertor(&VCtrl::CtrlValueBoxIntConvertor::ms_defaultConvertor);
         m_steps->SetMinMax(static_cast<float>(kMinSteps), static_cast<float>(kMaxSteps), 1.0f);
+        m_steps->TakeTextLookFromStyle();
         m_steps->SetValue(static_cast<int>(StepPattern::kDefaultNumberOfSteps));
     }
     if (m_applyToAll)

@@ -3,7 +3,10 @@
 // events in root coordinates, and the user-interface tick. While a driver
 // lives the tick runs on a clock of its own that each Tick moves on by one
 // 1/30 s period, so animations advance the same on every machine; every
-// stopwatch reads that clock too.
+// stopwatch reads that clock too. That clock stands still between Ticks, so
+// while a driver lives a real window's idle calls run no timer pass: beside
+// a window make one only to drive its root (Pump for the passes), never just
+// to find a control (CtrlRoot::GetChildWithName does that).
 //
 //     RootDriver drive(root);
 //     drive.ClickOn(*button);            // move, press, release at its centre
