@@ -41,7 +41,7 @@ const SColour kRed(255, 0, 0, 255);
 
 struct Canvas : VCtrlTest::CairoCanvas
 {
-    Canvas(int w, int h) : CairoCanvas(w, h, 1.0f, true) {}
+    Canvas(int w, int h, float scale = 1.0f) : CairoCanvas(w, h, scale, true) {}
 
     long InkSum()
     {
