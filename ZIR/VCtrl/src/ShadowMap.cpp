@@ -156,6 +156,8 @@ void ShadowMap::ComputeDirectionAndOffset()
     m_offset = {m_direction.first * m_distance, m_direction.second * m_distance};
 }
 
+namespace {
+
 // The translations depend on the blur and the offset only, and every draw of
 // a shadowed fill makes its map anew: the last few are kept (editor thread).
 struct KnownTranslations
@@ -174,6 +176,8 @@ std::vector<KnownTranslations>& TheKnownTranslations()
 }
 
 size_t g_translationComputations = 0;
+
+} // namespace
 
 size_t ShadowMap::GetTranslationComputations()
 {
