@@ -12,9 +12,12 @@
 #include <pango/pangofc-font.h>
 #include <pango/pangofc-fontmap.h>
 
+#include <atomic>
+#include <cassert>
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <unordered_map>
 #include <set>
 #include <utility>
 
@@ -28,6 +31,9 @@ constexpr double kTextResolution = 72.0;
 // Fonts are few (the named fonts of the skins); past this the scratch layouts
 // start over rather than grow without end.
 constexpr size_t kMaximumScratchLines = 128;
+// Measured texts kept per font: the texts of a page are few and drawn again
+// and again; past this a font's answers start over.
+constexpr size_t kMaximumMeasuredTexts = 512;
 
 std::mutex& ConfigMutex()
 {
@@ -94,6 +100,9 @@ struct ScratchLine
     PangoLayout* layout = nullptr;
     std::string text;
     double xHeight = -1;
+    // Text to what it measured in this font: measuring shapes the text anew,
+    // and the same texts are measured on every draw.
+    std::unordered_map<std::string, TextExtent> extents;
 };
 
 // The measuring stand-in for a drawing context.
@@ -103,9 +112,11 @@ struct Scratch
     cairo_t* cr = nullptr;
     PangoContext* contexts[2] = {nullptr, nullptr};
     std::vector<ScratchLine> lines;
+    uint64_t generation = 0;
 
     void ReleaseLines()
     {
+        ++generation;
         for (ScratchLine& line : lines)
         {
             pango_font_description_free(line.font);
@@ -153,6 +164,34 @@ struct Scratch
         line.noSmoothing = noSmoothing;
         lines.push_back(std::move(line));
         return &lines.back();
+    }
+};
+
+MeasureCounts& TheMeasureCounts()
+{
+    static MeasureCounts counts;
+    return counts;
+}
+
+// The scratch is the editor thread's: in a debug build, a second thread
+// inside it while one measures stops the program instead of racing.
+class ScratchUse
+{
+public:
+    ScratchUse()
+    {
+        [[maybe_unused]] const bool wasFree = !InUse().exchange(true, std::memory_order_acquire);
+        assert(wasFree && "text measured on two threads at once");
+    }
+    ~ScratchUse() { InUse().store(false, std::memory_order_release); }
+    ScratchUse(const ScratchUse&) = delete;
+    ScratchUse& operator=(const ScratchUse&) = delete;
+
+private:
+    static std::atomic<bool>& InUse()
+    {
+        static std::atomic<bool> inUse{false};
+        return inUse;
     }
 };
 
@@ -499,23 +538,42 @@ void DrawTextLine(cairo_t* cr, PangoLayout* layout, double x, double baselineY, 
 TextExtent MeasureText(const PangoFontDescription* font, const char* utf8, bool noSmoothing)
 {
     if (!font || !utf8 || !g_utf8_validate(utf8, -1, nullptr)) return {};
+    const ScratchUse use;
     ScratchLine* line = TheScratch().Line(font, noSmoothing);
     if (!line) return {};
+    ++TheMeasureCounts().asked;
+    const auto known = line->extents.find(utf8);
+    if (known != line->extents.end()) return known->second;
     if (line->text != utf8)
     {
         pango_layout_set_text(line->layout, utf8, -1);
         line->text = utf8;
     }
-    return MeasureTextLine(line->layout);
+    ++TheMeasureCounts().shaped;
+    const TextExtent extent = MeasureTextLine(line->layout);
+    if (line->extents.size() >= kMaximumMeasuredTexts) line->extents.clear();
+    line->extents.emplace(line->text, extent);
+    return extent;
 }
 
 double MeasureXHeight(const PangoFontDescription* font, bool noSmoothing)
 {
     if (!font) return 0;
+    const ScratchUse use;
     ScratchLine* line = TheScratch().Line(font, noSmoothing);
     if (!line) return 0;
     if (line->xHeight < 0) line->xHeight = TextXHeight(pango_layout_get_context(line->layout), font);
     return line->xHeight;
+}
+
+MeasureCounts GetMeasureCounts()
+{
+    return TheMeasureCounts();
+}
+
+uint64_t GetTextGeneration()
+{
+    return TheScratch().generation;
 }
 
 } // namespace Platform

@@ -99,9 +99,24 @@ void DrawTextLine(cairo_t* cr, PangoLayout* layout, double x, double baselineY, 
                   double clipWidth, double clipHeight);
 
 // Measuring without a drawing context: one cached layout per font on the
-// scratch surface. Invalid UTF-8 measures as nothing.
+// scratch surface, and each font's measured texts kept (at most 512 a font)
+// until a font file is added or the configuration released. Invalid UTF-8
+// measures as nothing. Editor thread: a debug build asserts that no two
+// threads measure at once.
 TextExtent MeasureText(const PangoFontDescription* font, const char* utf8, bool noSmoothing = false);
 double MeasureXHeight(const PangoFontDescription* font, bool noSmoothing = false);
+
+// How many texts MeasureText was asked for and how many of them it shaped.
+struct MeasureCounts
+{
+    uint64_t asked = 0;
+    uint64_t shaped = 0;
+};
+MeasureCounts GetMeasureCounts();
+
+// Moves on whenever a font file is added or the configuration released:
+// lines laid out before may then match other faces.
+uint64_t GetTextGeneration();
 
 } // namespace Platform
 

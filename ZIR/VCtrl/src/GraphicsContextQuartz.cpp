@@ -1,4 +1,5 @@
 #include "GraphicsContextQuartz.h"
+#include "GraphicsContextTextLines.h"
 
 #include "GraphicsContextScopes.h"
 
@@ -75,6 +76,7 @@ GraphicsContextQuartz::~GraphicsContextQuartz()
     m_layerCache.clear();
     // The layouts hold their Pango context; they go before it does.
     m_textLayouts.clear();
+    m_textLines.reset();
     if (m_textContext) g_object_unref(m_textContext);
     if (m_roughTextContext) g_object_unref(m_roughTextContext);
     GraphicsContextQuartz::Uninitialize();

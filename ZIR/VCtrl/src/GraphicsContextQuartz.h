@@ -123,6 +123,8 @@ public:
     // cache; nothing without a target or pixels.
     void MakePlatformImage(VImage& image);
     void RemoveImageFromCache(VImage& image) override;
+    // The base's caches, then the laid-out lines.
+    void ClearAllCaches() override;
     // Fill and stroke both take the shadow colour.
     void SetShadowBrushColour() override;
 
@@ -152,6 +154,9 @@ public:
     size_t GetLayerCacheSize() const { return m_layerCache.size(); }
     long GetLayerCopies() const { return m_layerCopies; }
     long GetTextLayoutBuilds() const { return m_textLayoutBuilds; }
+    // How many of those builds laid a line out anew rather than taking one
+    // this context had laid out for the same font and text.
+    long GetTextLineShapes() const { return m_textLineShapes; }
 
     using GraphicsContext::BeginPathClipping;
     using GraphicsContext::DrawArc;
@@ -222,6 +227,10 @@ private:
     std::map<cairo_surface_t*, cairo_surface_t*> m_layerCache;
     long m_layerCopies = 0;
     long m_textLayoutBuilds = 0;
+    long m_textLineShapes = 0;
+    // Laid-out lines by font and text, shared by the layouts that show them.
+    struct TextLineCache;
+    std::unique_ptr<TextLineCache> m_textLines;
     // Text is laid out in these (72 dpi; with and without smoothing), made on
     // first use and unreferenced with the context.
     PangoContext* m_textContext = nullptr;

@@ -6,6 +6,7 @@
 #include "GraphicsContextQuartz.h"
 
 #include "GraphicsContextScopes.h"
+#include "GraphicsContextTextLines.h"
 #include "PlatformText.h"
 #include "VImage.h"
 
@@ -69,6 +70,42 @@ TSize<int> GraphicsContext::MeasureStringSize(const SString& text, const VFont& 
 }
 
 void GraphicsContext::SetMeasureStringSizeHook(MeasureFunction hook) { MeasureHook() = std::move(hook); }
+
+// Laid-out lines.
+GraphicsContextQuartz::TextLineCache::Font& GraphicsContextQuartz::TextLineCache::For(const PangoFontDescription* font,
+                                                                                     bool noSmoothing)
+{
+    const uint64_t now = P::GetTextGeneration();
+    if (now != generation)
+    {
+        Clear();
+        generation = now;
+    }
+    for (Font& known : fonts)
+        if (known.noSmoothing == noSmoothing && pango_font_description_equal(known.font, font)) return known;
+    if (fonts.size() >= kMaximumFonts) Clear();
+    Font added;
+    added.font = pango_font_description_copy(font);
+    added.noSmoothing = noSmoothing;
+    fonts.push_back(std::move(added));
+    return fonts.back();
+}
+
+void GraphicsContextQuartz::TextLineCache::Clear()
+{
+    for (Font& font : fonts)
+    {
+        for (auto& [text, line] : font.lines) g_object_unref(line.layout);
+        pango_font_description_free(font.font);
+    }
+    fonts.clear();
+}
+
+void GraphicsContextQuartz::ClearAllCaches()
+{
+    GraphicsContext::ClearAllCaches();
+    if (m_textLines) m_textLines->Clear();
+}
 
 // Images.
 void GraphicsContextQuartz::MakePlatformImage(VImage& image)
@@ -192,12 +229,28 @@ bool GraphicsContextQuartz::UpdateTextLayout(LayoutString& text, TextLayout& lay
     PangoContext*& context = rough ? m_roughTextContext : m_textContext;
     if (!context) context = P::CreateTextContext(rough);
     if (!context) return false;
-    PangoLayout* line = P::CreateTextLine(context, font->GetPlatformFont(), text.GetString().CString());
-    if (!line) return false;
+    if (!m_textLines) m_textLines = std::make_unique<TextLineCache>();
+    TextLineCache::Font& lines = m_textLines->For(font->GetPlatformFont(), rough);
+    const char* utf8 = text.GetString().CString();
+    auto known = lines.lines.find(utf8);
+    if (known == lines.lines.end())
+    {
+        PangoLayout* made = P::CreateTextLine(context, font->GetPlatformFont(), utf8);
+        if (!made) return false;
+        ++m_textLineShapes;
+        if (lines.lines.size() >= TextLineCache::kMaximumLinesPerFont)
+        {
+            for (auto& [kept, line] : lines.lines) g_object_unref(line.layout);
+            lines.lines.clear();
+        }
+        known = lines.lines.emplace(utf8, TextLineCache::Line{made, P::MeasureTextLine(made)}).first;
+    }
     ++m_textLayoutBuilds;
     TSize<int> extent = GetTextExtent(text.GetString(), *font);
     extent.width += extent.width & 1;
-    layout.SetLine(std::make_unique<PangoTextLine>(line, P::MeasureTextLine(line)));
+    // The line is shared with the cache and every layout of the same text.
+    g_object_ref(known->second.layout);
+    layout.SetLine(std::make_unique<PangoTextLine>(known->second.layout, known->second.extent));
     layout.SetFont(std::make_unique<PangoTextFont>(P::MeasureXHeight(font->GetPlatformFont(), rough), rough));
     layout.SetTextExtent(extent);
     layout.SetNeedsUpdate(false);

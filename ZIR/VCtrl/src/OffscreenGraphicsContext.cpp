@@ -31,7 +31,7 @@ OffscreenGraphicsContext::~OffscreenGraphicsContext()
 bool OffscreenGraphicsContext::StartDrawing(unsigned width, unsigned height, float scale, int x, int y)
 {
     if (m_drawing) StopDrawing();
-    Cleanup();
+    ReleaseBitmap();
     if (width == 0 || height == 0) return false;
     const uint32_t w = DevicePixels(width, scale);
     const uint32_t h = DevicePixels(height, scale);
@@ -41,10 +41,13 @@ bool OffscreenGraphicsContext::StartDrawing(unsigned width, unsigned height, flo
     m_bitmapContext = cairo_create(m_bitmap);
     if (cairo_status(m_bitmapContext) != CAIRO_STATUS_SUCCESS)
     {
-        Cleanup();
+        ReleaseBitmap();
         return false;
     }
-    m_context = std::make_unique<GraphicsContextQuartz>();
+    // The context is kept from one drawing to the next, and with it the
+    // drawing copies of images and the laid-out texts.
+    if (!m_context) m_context = std::make_unique<GraphicsContextQuartz>();
+    m_context->SetOffset(0, 0);
     const TSize<int> size(static_cast<int>(w), static_cast<int>(h));
     m_context->Initialize(m_bitmapContext, nullptr, size, scale);
     m_context->SaveState();
@@ -77,7 +80,7 @@ bool OffscreenGraphicsContext::StopDrawing()
     image->InitalizeImage(m_bitmap, VFoundation::SString("OFFSCREEN"));
     m_bitmap = nullptr;
     m_image = image;
-    Cleanup();
+    ReleaseBitmap();
     return true;
 }
 
@@ -85,6 +88,11 @@ void OffscreenGraphicsContext::Cleanup()
 {
     m_drawing = false;
     m_context.reset();
+    ReleaseBitmap();
+}
+
+void OffscreenGraphicsContext::ReleaseBitmap()
+{
     if (m_bitmapContext)
     {
         cairo_destroy(m_bitmapContext);

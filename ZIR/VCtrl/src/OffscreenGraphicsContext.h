@@ -1,6 +1,7 @@
 #pragma once
 // Draws into a fresh bitmap through a GraphicsContextQuartz and turns the
-// result into a VImage named "OFFSCREEN". The bitmap is width × height
+// result into a VImage named "OFFSCREEN". The context lives from one drawing
+// to the next (until Cleanup), so its image copies and text layouts do too. The bitmap is width × height
 // drawing units at the scale, ceil(width·s) × ceil(height·s) device pixels,
 // premultiplied ARGB32, rows 16-byte aligned, zeroed. The image outlives
 // this object when the caller keeps a reference. Editor thread only.
@@ -29,7 +30,7 @@ public:
     // drawing still running is stopped first.
     bool StartDrawing(unsigned width, unsigned height, float scale, int x, int y);
     // The context to draw with while drawing, else null.
-    GraphicsContextQuartz* GetGraphicsContext() const { return m_context.get(); }
+    GraphicsContextQuartz* GetGraphicsContext() const { return m_drawing ? m_context.get() : nullptr; }
     // True and nothing done when not drawing. On success the bitmap becomes
     // the image; on failure the previous image stays.
     bool StopDrawing();
@@ -40,6 +41,8 @@ public:
     bool IsDrawing() const { return m_drawing; }
 
 private:
+    void ReleaseBitmap();
+
     std::unique_ptr<GraphicsContextQuartz> m_context;
     VFoundation::VObjectRef<VImage> m_image;
     bool m_drawing = false;

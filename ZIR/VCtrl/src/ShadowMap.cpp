@@ -156,9 +156,54 @@ void ShadowMap::ComputeDirectionAndOffset()
     m_offset = {m_direction.first * m_distance, m_direction.second * m_distance};
 }
 
+namespace {
+
+// The translations depend on the blur and the offset only, and every draw of
+// a shadowed fill makes its map anew: the last few are kept (editor thread).
+struct KnownTranslations
+{
+    float blur;
+    float dx;
+    float dy;
+    std::vector<GraphicsPoint> translations;
+};
+constexpr size_t kKnownTranslations = 16;
+
+std::vector<KnownTranslations>& TheKnownTranslations()
+{
+    static std::vector<KnownTranslations> known;
+    return known;
+}
+
+size_t g_translationComputations = 0;
+
+} // namespace
+
+size_t ShadowMap::GetTranslationComputations()
+{
+    return g_translationComputations;
+}
+
 void ShadowMap::PreComputeShadowData()
 {
     ComputeDirectionAndOffset();
+    std::vector<KnownTranslations>& known = TheKnownTranslations();
+    for (const KnownTranslations& entry : known)
+        if (entry.blur == m_blur && entry.dx == m_offset.first && entry.dy == m_offset.second)
+        {
+            m_translations = entry.translations;
+            PreComputeShadowColour();
+            return;
+        }
+    ComputeTranslations();
+    if (known.size() >= kKnownTranslations) known.erase(known.begin());
+    known.push_back({m_blur, m_offset.first, m_offset.second, m_translations});
+    PreComputeShadowColour();
+}
+
+void ShadowMap::ComputeTranslations()
+{
+    ++g_translationComputations;
     // A style sheet is user-editable: a blur above 2 counts as 2 here, so a
     // huge one cannot make the editor thread grow the list without bound.
     const int rings = std::clamp(static_cast<int>(std::floor(10.0f * std::min(m_blur, 2.0f))), 1, kMaximumRings);
@@ -201,7 +246,6 @@ void ShadowMap::PreComputeShadowData()
                                                 std::fabs(kept.y - next.y) <= kEpsilon;
                                      }),
                          m_translations.end());
-    PreComputeShadowColour();
 }
 
 void ShadowMap::PreComputeShadowColour()

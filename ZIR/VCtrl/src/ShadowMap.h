@@ -66,12 +66,16 @@ public:
 
     // At most this many rings, whatever blur a style sheet gives.
     static constexpr int kMaximumRings = 20;
+    // How many times translations were worked out rather than reused.
+    static size_t GetTranslationComputations();
 
 protected:
     virtual void PreComputeShadowData();
     virtual void PreComputeShadowColour();
     // Direction and offset from the angle and distance.
     void ComputeDirectionAndOffset();
+    // The translations of the blur and offset, from the seeded engine.
+    void ComputeTranslations();
 
     SColour m_baseColour{0, 0, 0, 255};
     float m_opacity = -1.0f;

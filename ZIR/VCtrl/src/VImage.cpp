@@ -288,6 +288,8 @@ void VImage::FillRect(unsigned x, unsigned y, unsigned width, unsigned height, u
         for (unsigned column = x; column < right; ++column)
             std::memcpy(data + row * stride + static_cast<size_t>(column) * 4, &argb, 4);
     cairo_surface_mark_dirty(m_platformImage);
+    // The contexts' drawing copies show the old pixels: the next draw copies anew.
+    for (GraphicsContext* context : GraphicsContext::ms_graphicsContexts) context->RemoveImageFromCache(*this);
 }
 
 } // namespace VCtrl

@@ -11,6 +11,8 @@
 #include "VImage.h"
 
 #include <cairo.h>
+#include <glib-object.h>
+#include <pango/pango.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -39,7 +41,7 @@ const SColour kRed(255, 0, 0, 255);
 
 struct Canvas : VCtrlTest::CairoCanvas
 {
-    Canvas(int w, int h) : CairoCanvas(w, h, 1.0f, true) {}
+    Canvas(int w, int h, float scale = 1.0f) : CairoCanvas(w, h, scale, true) {}
 
     long InkSum()
     {
@@ -208,6 +210,19 @@ TEST(ImageDrawing, FreeingAnImageReachesEveryLiveContext)
     EXPECT_EQ(first.context.GetLayerCopies(), 1);
 }
 
+TEST(ImageDrawing, AnImageFilledAgainIsCopiedAgain)
+{
+    Canvas canvas(4, 4);
+    auto image = TwoColourImage(4, 4);
+    canvas.context.DrawImage(*image, 0, 0);
+    EXPECT_EQ(canvas.Pixel(0, 0), 0xFFFF0000u);
+    image->FillRect(0, 0, 4, 4, 0xFF00FF00u);
+    canvas.context.DrawImage(*image, 0, 0);
+    EXPECT_EQ(canvas.Pixel(0, 0), 0xFF00FF00u);
+    EXPECT_EQ(canvas.context.GetLayerCopies(), 2);
+    EXPECT_EQ(canvas.context.GetLayerCacheSize(), 1u);
+}
+
 // Text.
 VObjectRef<VFont> Font(const char* name, int size)
 {
@@ -363,6 +378,110 @@ TEST(TextDrawing, AnUnchangedTextIsNeverLaidOutAgain)
     copy.SetString(SString("Hat"));
     canvas.context.DrawText(label, GraphicsPoint(0, 0));
     EXPECT_EQ(canvas.context.GetTextLayoutBuilds(), 4);
+}
+
+// Every pixel of the canvas, for comparing two drawings.
+std::vector<uint32_t> Pixels(Canvas& canvas)
+{
+    std::vector<uint32_t> all;
+    for (int y = 0; y < canvas.height; ++y)
+        for (int x = 0; x < canvas.width; ++x) all.push_back(canvas.Pixel(x, y));
+    return all;
+}
+
+TEST(TextDrawing, ALineIsLaidOutOncePerFontAndTextAndDrawsAsAFreshOne)
+{
+    Canvas canvas(120, 30);
+    auto font = Font("Tahoma", 12);
+    LayoutString first(SString("Kick 1"), font, GraphicsSize(110, 20), kBlack, 1, 1);
+    canvas.context.DrawText(first, GraphicsPoint(0, 0));
+    const std::vector<uint32_t> drawn = Pixels(canvas);
+    ASSERT_EQ(canvas.context.GetTextLineShapes(), 1);
+
+    // Another label of the same text takes the same line and the same pixels.
+    canvas.Clear();
+    LayoutString second(SString("Kick 1"), font, GraphicsSize(110, 20), kBlack, 1, 1);
+    canvas.context.DrawText(second, GraphicsPoint(0, 0));
+    EXPECT_EQ(canvas.context.GetTextLayoutBuilds(), 2);
+    EXPECT_EQ(canvas.context.GetTextLineShapes(), 1);
+    EXPECT_EQ(Pixels(canvas), drawn);
+
+    // A changed text, size or weight is laid out anew, and draws as the
+    // first drawing of it in a context of its own does.
+    struct Case
+    {
+        const char* text;
+        VObjectRef<VFont> font;
+    };
+    long shapes = 1;
+    for (const Case& c : {Case{"Kick 2", font}, Case{"Kick 1", Font("Tahoma", 13)},
+                          Case{"Kick 1", VFoundation::MakeRef<VFont>(SString("Tahoma"), 12, true)}})
+    {
+        SCOPED_TRACE(c.text);
+        canvas.Clear();
+        second.SetString(SString(c.text));
+        second.SetFont(c.font);
+        canvas.context.DrawText(second, GraphicsPoint(0, 0));
+        EXPECT_EQ(canvas.context.GetTextLineShapes(), ++shapes);
+        Canvas fresh(120, 30);
+        LayoutString alone(SString(c.text), c.font, GraphicsSize(110, 20), kBlack, 1, 1);
+        fresh.context.DrawText(alone, GraphicsPoint(0, 0));
+        EXPECT_EQ(Pixels(canvas), Pixels(fresh));
+        EXPECT_NE(Pixels(canvas), drawn);
+    }
+
+    // A kept line drawn at another scale is shaped for it, as a new one is.
+    Canvas twice(240, 60, 2.0f);
+    LayoutString alone(SString("Kick 1"), font, GraphicsSize(110, 20), kBlack, 1, 1);
+    twice.context.DrawText(alone, GraphicsPoint(0, 0));
+    canvas.context.Uninitialize();
+    Canvas target(240, 60);
+    canvas.context.Initialize(target.cr, nullptr, TSize<int>(240, 60), 2.0f);
+    LayoutString again(SString("Kick 1"), font, GraphicsSize(110, 20), kBlack, 1, 1);
+    canvas.context.DrawText(again, GraphicsPoint(0, 0));
+    EXPECT_EQ(canvas.context.GetTextLineShapes(), shapes);
+    EXPECT_EQ(Pixels(target), Pixels(twice));
+    canvas.context.Uninitialize();
+    canvas.context.Initialize(canvas.cr, nullptr, TSize<int>(120, 30), 1.0f);
+}
+
+TEST(TextDrawing, MeasuredTextsAreKeptUntilAFontFileIsAdded)
+{
+    namespace P = VFoundation::Platform;
+    auto font = Font("Tahoma", 11);
+    const P::MeasureCounts before = P::GetMeasureCounts();
+    const TSize<int> tom = GraphicsContextQuartz::MeasureString(SString("Tom 3"), *font);
+    const TSize<int> hat = GraphicsContextQuartz::MeasureString(SString("Open hat"), *font);
+    EXPECT_EQ(GraphicsContextQuartz::MeasureString(SString("Tom 3"), *font), tom);
+    EXPECT_NE(hat, tom);
+    P::MeasureCounts after = P::GetMeasureCounts();
+    EXPECT_EQ(after.asked - before.asked, 3u);
+    EXPECT_LE(after.shaped - before.shaped, 2u);
+
+    // What is kept is what a layout of its own measures.
+    PangoContext* context = P::CreateTextContext(false);
+    PangoLayout* line = P::CreateTextLine(context, font->GetPlatformFont(), "Tom 3");
+    const P::TextExtent own = P::MeasureTextLine(line);
+    EXPECT_EQ(TSize<int>(own.width, own.height), tom);
+    g_object_unref(line);
+    g_object_unref(context);
+
+    // A font file added may change any answer: the next measure and the
+    // next line of a context are made anew.
+    Canvas canvas(100, 20);
+    LayoutString label(SString("Tom 3"), font, GraphicsSize(90, 20), kBlack, 0, 0);
+    canvas.context.DrawText(label, GraphicsPoint(0, 0));
+    const long shapes = canvas.context.GetTextLineShapes();
+    const uint64_t generation = P::GetTextGeneration();
+    std::string reason;
+    ASSERT_TRUE(P::AddApplicationFontFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", reason)) << reason;
+    EXPECT_NE(P::GetTextGeneration(), generation);
+    after = P::GetMeasureCounts();
+    EXPECT_EQ(GraphicsContextQuartz::MeasureString(SString("Tom 3"), *font), tom);
+    EXPECT_EQ(P::GetMeasureCounts().shaped, after.shaped + 1);
+    LayoutString other(SString("Tom 3"), font, GraphicsSize(90, 20), kBlack, 0, 0);
+    canvas.context.DrawText(other, GraphicsPoint(0, 0));
+    EXPECT_EQ(canvas.context.GetTextLineShapes(), shapes + 1);
 }
 
 TEST(TextDrawing, AFontWithoutSmoothingLeavesOnlyOpaqueOrClearPixels)

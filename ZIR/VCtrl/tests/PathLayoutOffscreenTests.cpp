@@ -5,6 +5,8 @@
 #include "LayoutString.h"
 #include "OffscreenGraphicsContext.h"
 #include "PlatformCairo.h"
+#include "VFont.h"
+#include "VImage.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>
@@ -371,6 +373,58 @@ TEST(OffscreenGraphicsContext, ASecondStartStopsTheRunningDrawing)
     EXPECT_EQ(Pixel(*image, 1, 1), 0xFFFF0000u);
     EXPECT_TRUE(offscreen.IsDrawing());
     // Destroyed while drawing: the drawing becomes the image and all is freed.
+}
+
+// A page drawn again and again off screen: its images are copied and its
+// texts laid out on the first drawing only, and every drawing is the same.
+TEST(OffscreenGraphicsContext, ImageCopiesAndLinesLastFromOneDrawingToTheNext)
+{
+    auto image = VFoundation::MakeRef<VCtrl::VImage>(4u, 4u);
+    image->FillRect(0, 0, 4, 4, 0xFFFF0000u);
+    auto font = VFoundation::MakeRef<VCtrl::VFont>(SString("Tahoma"), 11, false);
+    LayoutString label(SString("Snare"), font, GraphicsSize(40, 14), SColour(0, 0, 0, 255), 0, 1);
+    OffscreenGraphicsContext offscreen;
+    std::vector<std::vector<uint32_t>> drawings;
+    for (int i = 0; i < 3; ++i)
+    {
+        ASSERT_TRUE(offscreen.StartDrawing(48, 20, 1.0f, 0, 0));
+        VCtrl::GraphicsContextQuartz& g = *offscreen.GetGraphicsContext();
+        g.DrawImage(*image, GraphicsRect(0, 0, 4, 4), GraphicsRect(0, 0, 8, 8), 1.0f);
+        g.DrawText(label, GraphicsPoint(6, 3));
+        EXPECT_EQ(g.GetLayerCopies(), 1);
+        EXPECT_EQ(g.GetTextLayoutBuilds(), 1);
+        ASSERT_TRUE(offscreen.StopDrawing());
+        EXPECT_EQ(offscreen.GetGraphicsContext(), nullptr);
+        std::vector<uint32_t> pixels;
+        for (unsigned y = 0; y < 20; ++y)
+            for (unsigned x = 0; x < 48; ++x) pixels.push_back(Pixel(*offscreen.GetImage(), x, y));
+        drawings.push_back(pixels);
+    }
+    EXPECT_EQ(drawings[1], drawings[0]);
+    EXPECT_EQ(drawings[2], drawings[0]);
+
+    // Changed pixels, text and scale are drawn anew.
+    image->FillRect(0, 0, 4, 4, 0xFF0000FFu);
+    label.SetString(SString("Tom"));
+    ASSERT_TRUE(offscreen.StartDrawing(48, 20, 2.0f, 0, 0));
+    VCtrl::GraphicsContextQuartz& g = *offscreen.GetGraphicsContext();
+    g.DrawImage(*image, GraphicsRect(0, 0, 4, 4), GraphicsRect(0, 0, 8, 8), 1.0f);
+    g.DrawText(label, GraphicsPoint(6, 3));
+    EXPECT_EQ(g.GetLayerCopies(), 2);
+    EXPECT_EQ(g.GetTextLayoutBuilds(), 2);
+    ASSERT_TRUE(offscreen.StopDrawing());
+    const auto scaled = offscreen.GetImage();
+    EXPECT_EQ(Pixel(*scaled, 15, 15), 0xFF0000FFu);
+
+    // The same drawing in an object of its own gives the same pixels.
+    OffscreenGraphicsContext fresh;
+    LayoutString tom(SString("Tom"), font, GraphicsSize(40, 14), SColour(0, 0, 0, 255), 0, 1);
+    ASSERT_TRUE(fresh.StartDrawing(48, 20, 2.0f, 0, 0));
+    fresh.GetGraphicsContext()->DrawImage(*image, GraphicsRect(0, 0, 4, 4), GraphicsRect(0, 0, 8, 8), 1.0f);
+    fresh.GetGraphicsContext()->DrawText(tom, GraphicsPoint(6, 3));
+    ASSERT_TRUE(fresh.StopDrawing());
+    for (unsigned y = 0; y < 40; ++y)
+        for (unsigned x = 0; x < 96; ++x) ASSERT_EQ(Pixel(*scaled, x, y), Pixel(*fresh.GetImage(), x, y)) << x << "," << y;
 }
 
 TEST(OffscreenGraphicsContext, AThousandDrawingsLeaveNothingBehind)

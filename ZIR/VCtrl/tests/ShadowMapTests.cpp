@@ -149,6 +149,44 @@ TEST(ShadowMap, EqualValuesGiveEqualTranslationsAndCopiesKeepThem)
     EXPECT_EQ(copy.GetShadowColour(), VCtrl::SColour(10, 20, 30, 40));
 }
 
+TEST(ShadowMap, TranslationsAreWorkedOutOncePerBlurAndOffset)
+{
+    ShadowValues v;
+    v.blur = 0.7f;
+    v.angle = 25.0f;
+    ShadowMap first;
+    first.Update(Style(v).get());
+    const size_t computed = ShadowMap::GetTranslationComputations();
+
+    // A map made anew for the same values (as every shadowed fill makes
+    // one) reuses them; opacity and size do not move them.
+    ShadowValues faint = v;
+    faint.opacity = 0.3f;
+    faint.size = 9.0f;
+    ShadowMap again;
+    again.Update(Style(faint).get());
+    EXPECT_EQ(ShadowMap::GetTranslationComputations(), computed);
+    EXPECT_EQ(again.GetTranslations(), first.GetTranslations());
+    EXPECT_NE(again.GetShadowColour(), first.GetShadowColour());
+
+    // Blur, angle or distance changed: worked out anew, and after more
+    // values than are kept, the first are worked out again as they were.
+    for (int i = 1; i <= 20; ++i)
+    {
+        ShadowValues moved = v;
+        moved.blur = v.blur + 0.01f * static_cast<float>(i);
+        moved.angle = v.angle + static_cast<float>(i % 3);
+        ShadowMap other;
+        other.Update(Style(moved).get());
+        EXPECT_EQ(ShadowMap::GetTranslationComputations(), computed + static_cast<size_t>(i));
+        EXPECT_NE(other.GetTranslations(), first.GetTranslations());
+    }
+    ShadowMap late;
+    late.Update(Style(v).get());
+    EXPECT_EQ(ShadowMap::GetTranslationComputations(), computed + 21);
+    EXPECT_EQ(late.GetTranslations(), first.GetTranslations());
+}
+
 TEST(ShadowMap, ABlurAtOrBelowZeroGivesOneRingOfFour)
 {
     for (float blur : {0.0f, -0.0f, -1.0f, 0.05f})
