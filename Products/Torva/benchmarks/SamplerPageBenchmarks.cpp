@@ -270,7 +270,7 @@ void BM_SamplerTakesTenMinutes(benchmark::State& state)
     state.counters["take_s"] = bench.page->GetFramesRecorded() / 48000.0;
     state.counters["sampler_s"] = torva.GetSamplerDelegate()->GetRecorded() / 48000.0;
     // The stop: the ticks that take it in and queue the save, then the tick
-    // that hands on the finished save (its reload).
+    // that hands on the finished save (the file read back on the server).
     const size_t takes = bench.page->GetTakes().size();
     bench.Post(MT::e_samplerToggleRecord, {}, {});
     double stopTick = 0.0;
@@ -300,7 +300,7 @@ void BM_SamplerTakesTenMinutes(benchmark::State& state)
 BENCHMARK(BM_SamplerTakesTenMinutes)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // A minute of stereo 48 kHz fed to the page, then the stop: the copy, the
-// job's 24-bit file and the reload the tick makes.
+// job's 24-bit file and its read-back, and the tick that hands it over.
 void BM_SamplerTakeSaveAndReload(benchmark::State& state)
 {
     SamplerPageBench& bench = SamplerPageBench::Shared();

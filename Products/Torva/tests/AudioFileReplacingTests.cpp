@@ -19,6 +19,8 @@
 #include <atomic>
 #include <chrono>
 #include <algorithm>
+#include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 
@@ -230,4 +232,106 @@ TEST_F(Reloading, WithoutAPooledMessageNothingIsSwapped)
     ExpectReleased();
     EXPECT_EQ(TakeEditor().Count(MessageType::e_removeDialog), 1);
     for (auto& message : taken) port->DisposeOfMessage(message);
+}
+
+// A file read on a worker while the editor works the cache, then handed
+// over with the file already gone from disk, so nothing can be read then:
+// a path not cached takes the read object itself, the cached path gets the
+// new samples in place while the audio thread is held. Either way the
+// manager ends as LoadSampleReplacing would have left it (run under TSan).
+TEST_F(Reloading, AFileReadOnAWorkerIsHandedOverWithoutAnotherRead)
+{
+    const std::string other = LayerTest::MakeSine("Other.wav", "100s");
+    struct Row
+    {
+        const char* what;
+        bool cached;
+    };
+    for (const Row& row : {Row{"a path not cached", false}, Row{"the cached path", true}})
+    {
+        SCOPED_TRACE(row.what);
+        std::string path = m_path;
+        if (row.cached)
+        {
+            OverwriteWithShorterTake();
+            StartAudio();
+        }
+        else
+            path = LayerTest::MakeSine("Fresh.wav", "300s");
+        // What a load of its own makes of the file.
+        AudioFileManager reference;
+        const VObjectRef<AudioFile> expected = reference.LoadSample(SString(path), false, true);
+        ASSERT_TRUE(expected);
+        const int64_t cachedBefore = row.cached ? static_cast<int64_t>(m_file->GetSampleDataSize()) : 0;
+
+        VObjectRef<AudioFile> read;
+        std::string error;
+        std::atomic<bool> reading{true};
+        std::thread worker([&] {
+            std::atomic<float> progress{0.0f};
+            std::atomic<bool> abort{false};
+            read = Manager().ReadSample(SString(path), progress, abort, error);
+            reading = false;
+        });
+        do
+        {
+            VObjectRef<AudioFile> loaded = Manager().LoadSample(SString(other));
+            EXPECT_TRUE(loaded);
+            loaded.reset();
+            Manager().UnloadSingleRefSamples();
+        } while (reading);
+        worker.join();
+        ASSERT_TRUE(read) << error;
+        EXPECT_NE(read.get(), m_file.get());
+        EXPECT_EQ(Manager().IsFileAtPathLoaded(SString(path)), row.cached) << "the read leaves the cache alone";
+        EXPECT_EQ(read->GetModificationDate(), expected->GetModificationDate());
+
+        std::filesystem::remove(path);
+        const int64_t before = Manager().GetMemoryUsage();
+        TakeEditor();
+        VObjectRef<AudioFile> handed = Manager().LoadSampleReplacing(read);
+        if (row.cached) StopAudio();
+
+        ASSERT_TRUE(handed);
+        EXPECT_EQ(handed.get(), row.cached ? m_file.get() : read.get());
+        EXPECT_EQ(Manager().GetAudioFileWithNameFromCache(SString(path)).get(), handed.get());
+        EXPECT_EQ(handed->GetPath().StdString(), path);
+        ASSERT_EQ(handed->GetNumberOfFrames(), expected->GetNumberOfFrames());
+        ASSERT_EQ(handed->GetAudioBuffer()->GetChannelCount(), expected->GetAudioBuffer()->GetChannelCount());
+        for (unsigned c = 0; c < expected->GetAudioBuffer()->GetChannelCount(); ++c)
+            EXPECT_EQ(std::memcmp(handed->GetAudioBuffer()->ChanDataAsFloat32s(c),
+                                  expected->GetAudioBuffer()->ChanDataAsFloat32s(c),
+                                  expected->GetNumberOfFrames() * sizeof(float)),
+                      0)
+                << "channel " << c;
+        EXPECT_EQ(handed->GetPeak(), expected->GetPeak());
+        if (row.cached)
+            EXPECT_GE(handed->GetModificationDate(), expected->GetModificationDate());
+        else
+            EXPECT_EQ(handed->GetModificationDate(), expected->GetModificationDate());
+        EXPECT_EQ(m_torva->lockRequests.load(), row.cached ? 1 : 0) << "held only for a swap in place";
+        EXPECT_EQ(m_torva->replacements.load(), row.cached ? 1 : 0);
+        if (row.cached)
+        {
+            EXPECT_TRUE(m_torva->heldWhileHandled.load());
+            EXPECT_EQ(m_layer->GetStartEndMarkers().GetEndSample(), 1000u) << "the layer's markers were clipped";
+        }
+        const int64_t after = before - cachedBefore + static_cast<int64_t>(expected->GetSampleDataSize());
+        EXPECT_EQ(Manager().GetMemoryUsage(), after);
+        EXPECT_EQ(TakeEditor().total, static_cast<double>(after));
+        ExpectReleased();
+    }
+
+    // A failed read says why; nothing without samples enters the cache.
+    std::atomic<float> progress{0.0f};
+    std::atomic<bool> abort{false};
+    std::string error;
+    const SString gone(TestTools::TempPath("Gone.wav"));
+    EXPECT_FALSE(Manager().ReadSample(gone, progress, abort, error));
+    EXPECT_FALSE(error.empty());
+    const size_t cached = Manager().GetNumberOfCachedFiles();
+    EXPECT_FALSE(Manager().LoadSampleReplacing(VObjectRef<AudioFile>()));
+    EXPECT_FALSE(Manager().LoadSampleReplacing(AudioFile::NewTyped()));
+    EXPECT_EQ(Manager().GetNumberOfCachedFiles(), cached);
+    EXPECT_EQ(m_torva->lockRequests.load(), 1);
 }

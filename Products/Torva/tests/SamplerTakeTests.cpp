@@ -5,6 +5,7 @@
 #include "SliceEditorTestSupport.h"
 
 #include "AudioFile.h"
+#include "AudioFileManager.h"
 #include "CtrlOptionMenu.h"
 #include "EditorPads.h"
 #include "EditorSamplerPanel.h"
@@ -33,6 +34,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -796,6 +798,120 @@ TEST_F(SamplerTakeTest, ASaveReadsTheStoppedTakeInPlaceAndTheEditorWritesOnlyIts
         }
         else
             EXPECT_FLOAT_EQ(take.ChanDataAsFloat32s(0)[kFed], 0.75f) << "the late frames are in the editor's take";
+    }
+    EXPECT_TRUE(m_dialogs.Calls(VCtrl::ScriptedDialogs::Kind::Alert).empty());
+}
+
+// The saved take is read back on "Sampler server": the tick that hands the
+// save on only gives the read file to the audio-file manager and runs the
+// follow action. Handed on while the editor records the next take and draws
+// (run under TSan), and with the file gone from disk before that tick: the
+// layer gets the take as its file held it either way.
+TEST_F(SamplerTakeTest, TheSavedTakeIsReadBackOnTheSaveThreadAndTheTickOnlyHandsItOver)
+{
+    Post(MT::e_samplerSetAutoMode, {}, {VValue(static_cast<int>(ISamplerEditorDelegate::NextLayer))});
+    const auto level = [](unsigned frame, unsigned channel) {
+        return static_cast<int32_t>((frame * 7919u + channel * 104729u) % 1000000u) + 1;
+    };
+    const auto sample = [&](unsigned frame, unsigned channel) {
+        return static_cast<float>((level(frame, channel) + 0.5) / 8388607.0);
+    };
+    AudioFileManager& manager = *m_torva->GetAudioFileManager();
+    struct Row
+    {
+        const char* what;
+        bool goneBeforeTheTick;
+    };
+    const Row rows[] = {
+        {"handed on while the next take records and the display draws", false},
+        {"the file gone from disk before the tick", true},
+    };
+    constexpr unsigned kFed = 800 * 64;
+    constexpr int kPad = 2;
+    int64_t now = kDefaultNow;
+    uint32_t layer = 0;
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        fs::remove_all(CaptureFolder());
+        TheSampler().SetAutoSamplerTarget({0, kPad, layer});
+        m_page->StartTake(0);
+        std::vector<float> left(64), right(64);
+        for (unsigned fed = 0; fed < kFed; fed += 64)
+        {
+            for (unsigned f = 0; f < 64; ++f)
+            {
+                left[f] = sample(fed + f, 0);
+                right[f] = sample(fed + f, 1);
+            }
+            Feed(left, right);
+        }
+        const int undos = UndoCount();
+        m_page->StopTake(static_cast<unsigned>(m_page->GetTakes().size() - 1), kFed);
+        const auto assigned = [&] {
+            VObjectRef<Layer> held = m_torva->GetLayer(0, kPad, static_cast<int>(layer));
+            return held && held->IsWaveformValid();
+        };
+        const auto savedFile = [&] {
+            std::vector<fs::path> files;
+            for (const auto& entry : fs::directory_iterator(CaptureFolder()))
+                if (entry.path().extension() == ".wav") files.push_back(entry.path());
+            return files.size() == 1 ? files[0].string() : std::string();
+        };
+        std::string path;
+        Wav24 wav;
+        if (row.goneBeforeTheTick)
+        {
+            ASSERT_TRUE(JobWait(m_page->GetJobServer()));
+            path = savedFile();
+            ASSERT_FALSE(path.empty());
+            wav = ReadWav24(path);
+            ASSERT_TRUE(fs::remove(path));
+            EXPECT_FALSE(assigned()) << "not before the tick";
+            EditorTick();
+            Settle();
+        }
+        else
+        {
+            m_page->StartTake(0);
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            for (int b = 0; !assigned() && std::chrono::steady_clock::now() < until; ++b)
+            {
+                FeedFrames(64, 0.5f);
+                EditorTick();
+                Settle();
+                if (b % 40 == 39)
+                {
+                    SetNow(++now);
+                    ASSERT_TRUE(DrawOnGround(*m_display, 1.0f, "PanelDark"));
+                }
+            }
+            ASSERT_TRUE(JobWait(m_page->GetJobServer()));
+            path = savedFile();
+            ASSERT_FALSE(path.empty());
+            wav = ReadWav24(path);
+        }
+        ASSERT_TRUE(assigned());
+        ASSERT_EQ(wav.channels, 2u);
+        ASSERT_EQ(wav.samples.size(), 2u * kFed);
+        const AudioFile* file = m_torva->GetLayer(0, kPad, static_cast<int>(layer))->GetAudioFilePtr();
+        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(file, manager.GetAudioFileWithNameFromCache(SString(path)).get()) << "the manager's cached file";
+        ASSERT_EQ(file->GetNumberOfFrames(), kFed);
+        ASSERT_EQ(file->GetAudioBuffer()->GetChannelCount(), 2u);
+        unsigned wrong = 0;
+        for (unsigned c = 0; c < 2; ++c)
+            for (unsigned f = 0; f < kFed; ++f)
+                wrong += std::lround(file->GetAudioBuffer()->ChanDataAsFloat32s(c)[f] * 8388607.0) ==
+                                 wav.samples[2 * f + c]
+                             ? 0
+                             : 1;
+        EXPECT_EQ(wrong, 0u) << "the layer's samples are the file's";
+        EXPECT_EQ(UndoCount(), undos + 1);
+        EXPECT_EQ(UndoTop(), "Loaded take from sampler");
+        EXPECT_EQ(TheSampler().GetAutoSamplerTarget().layer, layer + 1);
+        ++layer;
+        Post(MT::e_samplerSetNotArmed, {});
     }
     EXPECT_TRUE(m_dialogs.Calls(VCtrl::ScriptedDialogs::Kind::Alert).empty());
 }

@@ -359,6 +359,58 @@ VObjectRef<AudioFile> AudioFileManager::LoadSampleReplacing(const SString& path)
     return old;
 }
 
+VObjectRef<AudioFile> AudioFileManager::ReadSample(const SString& path, std::atomic<float>& progress,
+                                                   std::atomic<bool>& abort, std::string& error)
+{
+    error.clear();
+    const SString p = WithHostSeparators(path);
+    auto file = AudioFile::NewTyped();
+    file->SetModificationDate(static_cast<int64_t>(FileTypes::GetLastFileModificationDate(p)));
+    const bool ok =
+        FileTypes::IsREXFile(p) ? LoadViaREX(p, file, error) : LoadViaVSound(p, file, progress, abort, error);
+    if (!ok) return {};
+    if (!file->HasAudioBuffer())
+    {
+        error = "The read was aborted";
+        return {};
+    }
+    file->LoadSliceAnalysis(p, nullptr, 0.0f, 1.0f);
+    return file;
+}
+
+VObjectRef<AudioFile> AudioFileManager::LoadSampleReplacing(const VObjectRef<AudioFile>& read)
+{
+    if (!read || read->GetSampleDataSize() == 0) return {};
+    VObjectRef<AudioFile> old;
+    {
+        Scope scope(m_lock);
+        for (const auto& other : m_files)
+            if (other->GetPath().StdString() == read->GetPath().StdString())
+            {
+                old = other;
+                break;
+            }
+        if (!old)
+        {
+            m_files.push_back(read);
+            m_memoryUsage += static_cast<int64_t>(read->GetSampleDataSize());
+            PostMemoryNotice(m_memoryUsage);
+            return read;
+        }
+    }
+    if (old.get() == read.get()) return old;
+    if (!old->HasAudioBuffer()) return {};
+    Port* port = GetMessagePort();
+    if (!m_instrument || !port) return {};
+    if (!HoldSynthThread(*port)) return {};
+    bool swapped = false, noMessage = false;
+    if (old->GetSampleDataSize() > 0) noMessage = !(swapped = SwapAndAnnounce(old, *read, *port, nullptr));
+    ReleaseSynthThread(*port);
+    if (swapped) PostMemoryNotice(GetMemoryUsage());
+    if (noMessage) return {};
+    return old;
+}
+
 bool AudioFileManager::SwapAndAnnounce(const VObjectRef<AudioFile>& cached, AudioFile& fresh, Port& port,
                                        const SString* newPath)
 {

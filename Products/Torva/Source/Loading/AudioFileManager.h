@@ -121,6 +121,20 @@ public:
     // Editor thread.
     VFoundation::VObjectRef<AudioFile> LoadSampleReplacing(const VFoundation::SString& path);
 
+    // The file at that path read as LoadSample reads it (its date, samples,
+    // peak and slice analysis), neither taken from the cache nor put in it:
+    // a worker reads it, the editor hands it over below. Empty when it cannot
+    // be read or the read was aborted, the reason in error. Any thread but
+    // the audio thread.
+    VFoundation::VObjectRef<AudioFile> ReadSample(const VFoundation::SString& path, std::atomic<float>& progress,
+                                                  std::atomic<bool>& abort, std::string& error);
+    // LoadSampleReplacing of a file ReadSample has read, so that nothing is
+    // read here: a path not cached takes the read file itself into the cache;
+    // a cached one gets its samples swapped in while the audio thread is
+    // held, as above, and the read file keeps the old ones. Empty when the
+    // read file has no samples or nothing could be swapped. Editor thread.
+    VFoundation::VObjectRef<AudioFile> LoadSampleReplacing(const VFoundation::VObjectRef<AudioFile>& read);
+
     // The whole-state child: "NumberOfSamples" and one "AudioFile%dPath" per
     // used file, in stored form. Editor and saving threads.
     void SerializeToData(VFoundation::SerializationNode& node) override;

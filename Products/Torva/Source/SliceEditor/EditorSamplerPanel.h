@@ -34,6 +34,7 @@
 #include <vector>
 
 class AllocationManager;
+class AudioFileManager;
 class SampleBlock;
 class AudioFile;
 class Binding;
@@ -191,6 +192,10 @@ public:
         std::string folder; // the date folder
         VFoundation::SString path;
         double scale = 1.0; // the peak scaling the job applied
+        // Reads the written file back on the job's thread, so that the
+        // completion only hands `read` over to it; null: no reload.
+        AudioFileManager* reader = nullptr;
+        VFoundation::VObjectRef<AudioFile> read;
     };
     using SaveJob = VFoundation::VLambdaJob<AutoSaveData>;
 
@@ -258,8 +263,8 @@ public:
     // first zero crossing on either of the first two channels.
     static unsigned FindStartCrossing(const VAudio::VAudioBuffer& buffer, unsigned recorded);
     // The job's body: the date folder, a free name inside it, the peak rule
-    // on its own copy and the 24-bit file. Job thread.
-    static bool SaveBody(AutoSaveData& data);
+    // on its own copy, the 24-bit file and the file read back. Job thread.
+    static bool SaveBody(AutoSaveData& data, std::atomic<float>& progress, std::atomic<bool>& abort);
 
     const std::vector<EditorTake>& GetTakes() const { return m_takes; }
     int GetCurrentTake() const { return m_currentTake; }

@@ -593,8 +593,9 @@ void EditorSamplerPanel::DoSendTakeToPadAutoExport(int index)
             this, ("Failed to save sampler take\nThe reason for the failure was:\n" + failed.error.StdString()).c_str());
         failed.error = SString();
     };
-    auto job = VFoundation::MakeRef<SaveJob>(this, [](AutoSaveData& d, std::atomic<float>&, std::atomic<bool>&) {
-        return SaveBody(d);
+    data.reader = m_delegate ? m_delegate->GetAudioFileManager() : nullptr;
+    auto job = VFoundation::MakeRef<SaveJob>(this, [](AutoSaveData& d, std::atomic<float>& p, std::atomic<bool>& a) {
+        return SaveBody(d, p, a);
     });
     job->data = std::move(data);
     StartServer();
@@ -630,7 +631,7 @@ bool EditorSamplerPanel::CopyReadFrames(AutoSaveData& data)
     }
 }
 
-bool EditorSamplerPanel::SaveBody(AutoSaveData& data)
+bool EditorSamplerPanel::SaveBody(AutoSaveData& data, std::atomic<float>& progress, std::atomic<bool>& abort)
 {
     if (!CopyReadFrames(data))
     {
@@ -659,7 +660,18 @@ bool EditorSamplerPanel::SaveBody(AutoSaveData& data)
         }
         data.samples->SetInterleaved(true);
     }
-    return WriteTakeFile(data.samples, data.path, data.error);
+    if (!WriteTakeFile(data.samples, data.path, data.error)) return false;
+    // Let go here, not with the job on the editor thread: handing back
+    // hundreds of megabytes takes the system tens of milliseconds.
+    data.samples.reset();
+    // Decoding minutes of 24-bit audio would stall the tick that hands the
+    // save on. A failed read leaves `read` empty: the completion says so.
+    if (data.reader)
+    {
+        std::string ignored;
+        data.read = data.reader->ReadSample(data.path, progress, abort, ignored);
+    }
+    return true;
 }
 
 void EditorSamplerPanel::JobCompleted(VFoundation::VJobServer*, VFoundation::VJob* job)
@@ -711,12 +723,15 @@ void EditorSamplerPanel::HandleFinishedJobs()
                                                      data.scale);
             }
             UpdateRecordPath(data.path);
-            // Reloaded here: the audio-file manager is the editor thread's.
-            if (AudioFileManager* manager = m_delegate ? m_delegate->GetAudioFileManager() : nullptr)
+            // Read on the job's thread; the cache is the editor thread's to
+            // change, so the file enters it here.
+            AudioFileManager* manager = m_delegate ? m_delegate->GetAudioFileManager() : nullptr;
+            if (manager && data.read && manager == data.reader)
             {
                 manager->ResetModificationDateForFile(data.path);
-                data.file = manager->LoadSampleReplacing(data.path);
+                data.file = manager->LoadSampleReplacing(data.read);
             }
+            data.read.reset();
             if (!data.file)
             {
                 data.error = SString("Failed to reload sample after save");
