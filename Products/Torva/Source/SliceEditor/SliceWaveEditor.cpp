@@ -191,8 +191,9 @@ bool SliceWaveEditor::IsShiftHeld() const
 
 unsigned int SliceWaveEditor::NextZeroCrossing(unsigned int frame) const
 {
-    const auto at = std::lower_bound(m_zeroCrossings.begin(), m_zeroCrossings.end(), frame);
-    return at != m_zeroCrossings.end() ? *at : frame;
+    const std::vector<uint32_t>& crossings = GetZeroCrossings();
+    const auto at = std::lower_bound(crossings.begin(), crossings.end(), frame);
+    return at != crossings.end() ? *at : frame;
 }
 
 int SliceWaveEditor::SliceColumn(int index) const

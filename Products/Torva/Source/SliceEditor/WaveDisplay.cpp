@@ -328,10 +328,22 @@ void WaveDisplay::UpdateChannelsSamplingMode()
 void WaveDisplay::BuildZeroCrossingSearchMap()
 {
     m_zeroCrossings.clear();
-    if (!m_audioFile || !m_audioFile->HasAudioBuffer()) return;
-    const VObjectRef<SliceAnalysis> analysis = SliceAnalysis::NewTyped();
-    SliceAnalyzer::GetZeroCrossingPoints(*m_audioFile->GetAudioBuffer(), *analysis);
-    m_zeroCrossings = analysis->GetZeroCrossings();
+    m_zeroCrossingsStale = m_audioFile && m_audioFile->HasAudioBuffer();
+}
+
+const std::vector<uint32_t>& WaveDisplay::GetZeroCrossings() const
+{
+    if (m_zeroCrossingsStale)
+    {
+        m_zeroCrossingsStale = false;
+        if (m_audioFile && m_audioFile->HasAudioBuffer())
+        {
+            const VObjectRef<SliceAnalysis> analysis = SliceAnalysis::NewTyped();
+            SliceAnalyzer::GetZeroCrossingPoints(*m_audioFile->GetAudioBuffer(), *analysis);
+            m_zeroCrossings = std::move(analysis->GetZeroCrossings());
+        }
+    }
+    return m_zeroCrossings;
 }
 
 // --- Zoom

@@ -228,7 +228,7 @@ public:
     unsigned int GetLoopStartMarker() const { return m_loopStartMarker; }
     unsigned int GetLoopEndMarker() const { return m_loopEndMarker; }
     EDraggableElements GetDragElement() const { return m_dragElement; }
-    const std::vector<uint32_t>& GetZeroCrossings() const { return m_zeroCrossings; }
+    const std::vector<uint32_t>& GetZeroCrossings() const;
     bool IsTimelineInBeats() const { return m_timelineInBeats; }
 
 protected:
@@ -289,7 +289,10 @@ protected:
     EDraggableElements m_dragElement = kDragNone;
     int m_dragState = 0;
     VCtrl::TPoint<int> m_mouseDownPoint;
-    std::vector<uint32_t> m_zeroCrossings;
+    // Built at its first use: a long take's map would stall the tick that
+    // shows it, and only a snapping drag reads it.
+    mutable std::vector<uint32_t> m_zeroCrossings;
+    mutable bool m_zeroCrossingsStale = false;
     VFoundation::VString m_zoomModeOptionKey;
     bool m_timelineInBeats = true;
     VFoundation::VString m_timelineRegistryName;

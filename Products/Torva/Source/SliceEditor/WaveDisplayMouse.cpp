@@ -103,23 +103,24 @@ bool WaveDisplay::OnMouseMove(const TPoint<int>& point, int modifiers)
 
 unsigned int WaveDisplay::SnapToZeroCrossing(unsigned int frame) const
 {
-    if (m_zeroCrossings.empty()) return frame;
+    const std::vector<uint32_t>& crossings = GetZeroCrossings();
+    if (crossings.empty()) return frame;
     const int64_t range =
         static_cast<int64_t>(ConvertXToSamplePosition(kSnapPixels)) - static_cast<int64_t>(ConvertXToSamplePosition(0));
     size_t lo = 0;
-    size_t hi = m_zeroCrossings.size() - 1;
+    size_t hi = crossings.size() - 1;
     while (lo + 1 < hi)
     {
         const size_t mid = (lo + hi) / 2;
-        if (m_zeroCrossings[mid] == frame) return frame;
-        if (m_zeroCrossings[mid] > frame)
+        if (crossings[mid] == frame) return frame;
+        if (crossings[mid] > frame)
             hi = mid;
         else
             lo = mid;
     }
     const int64_t s = frame;
-    const int64_t a = m_zeroCrossings[lo];
-    const int64_t b = m_zeroCrossings[hi];
+    const int64_t a = crossings[lo];
+    const int64_t b = crossings[hi];
     const int64_t da = std::llabs(a - s);
     const int64_t db = std::llabs(b - s);
     if (da < db)
