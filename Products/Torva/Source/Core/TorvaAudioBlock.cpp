@@ -109,10 +109,11 @@ void Zero(float* buffer, unsigned n) noexcept
 // beats clearing them, on long runs only with the AVX kernel. First all in
 // one pass, which an idle instance's outputs pass whole, and only when that
 // fails each on its own.
+constexpr unsigned kLookFirst = 64;
+
 void ZeroEach(float* const* buffers, int count, unsigned n) noexcept
 {
     if (!n) return;
-    constexpr unsigned kLookFirst = 64;
     if (n > kLookFirst && VAccelerate::GetSupportedInstructionSet().instructionSet != 1)
     {
         for (int c = 0; c < count; ++c) Zero(buffers[c], n);
@@ -123,13 +124,14 @@ void ZeroEach(float* const* buffers, int count, unsigned n) noexcept
         if (buffers[c] && !IsPositiveZero(buffers[c], n)) Zero(buffers[c], n);
 }
 
-// The host's outputs at a block start, each left +0. Those the last block
-// wrote hold its signal and are cleared without a look; the others held +0
-// at its end, but a host may write into its buffers between blocks, so each
-// block looks at them all again.
+// The host's outputs at a block start, each left +0. On long runs those the
+// last block wrote hold its signal and are cleared without a look; the others
+// held +0 at its end, but a host may write into its buffers between blocks,
+// so each block looks at them all again. Short runs are all looked at in one
+// pass: taking the written ones out costs more than the look.
 void ZeroOutputs(float* const* outputs, uint64_t written, unsigned n) noexcept
 {
-    if (!n) return;
+    if (n <= kLookFirst) return ZeroEach(outputs, Torva::kNumOutputs, n);
     if (written == ~uint64_t{0})
     {
         for (int c = 0; c < Torva::kNumOutputs; ++c) Zero(outputs[c], n);
