@@ -247,6 +247,42 @@ TEST_F(IdleRun, StartsInsideAnIdleBlockRenderAsTheSubBlockPathDoes)
              if (b == 3) torva.setParameter(1, 0.75f);
          },
          6},
+        {"a note rings out into idle blocks: what the editor reads settles as on the cut path", NoisePad,
+         [](int b, VST2TestHost& host, Torva&) {
+             if (b == 1) Note(host, 9);
+         },
+         200, -1,
+         [](int b, Torva& idle, Torva& cut) {
+             const auto levels = [](Torva& torva) {
+                 std::vector<float> all(8);
+                 torva.GetMasterOutputLevels(all[0], all[1]);
+                 torva.GetEngineOutputLevels(0, all[2], all[3]);
+                 torva.GetPadOutputLevels(0, 0, all[4], all[5]);
+                 torva.GetLayerOutputLevels(0, 0, 0, all[6], all[7]);
+                 return all;
+             };
+             void* shown[2] = {};
+             const double positions[2] = {idle.GetCurrentEngineAndPadVoicePlaybackPosition(0, 0, shown[0]),
+                                          cut.GetCurrentEngineAndPadVoicePlaybackPosition(0, 0, shown[1])};
+             ASSERT_EQ(positions[0], positions[1]) << "block " << b;
+             ASSERT_EQ(shown[0] == nullptr, shown[1] == nullptr) << "block " << b;
+             ASSERT_EQ(levels(idle), levels(cut)) << "block " << b;
+             if (b == 2)
+             {
+                 EXPECT_GT(levels(idle)[0], 0.0f) << "the note is heard";
+             }
+             // As the editor's tick clears the held peaks: the next idle
+             // blocks raise none.
+             if (b == 196)
+                 for (Torva* torva : {&idle, &cut}) torva->ClearAllMeters();
+             if (b == 199)
+             {
+                 EXPECT_TRUE(idle.IsIdleFromHere());
+                 EXPECT_EQ(positions[0], 0.0);
+                 EXPECT_EQ(shown[0], nullptr);
+                 EXPECT_EQ(levels(idle), std::vector<float>(8, 0.0f));
+             }
+         }},
         {"input arrives on the sampler input, heard through", nullptr,
          [](int b, VST2TestHost& host, Torva& torva) {
              if (b == 1)
@@ -264,6 +300,70 @@ TEST_F(IdleRun, StartsInsideAnIdleBlockRenderAsTheSubBlockPathDoes)
             Compare(script, block);
             if (HasFatalFailure()) return;
         }
+}
+
+// Idle blocks skip the sub-block loop: the host's leftovers must still be
+// cleared in each, the instance's own time must count on through them, and a
+// note after them must start on its own frame.
+TEST_F(IdleRun, ANoteAfterIdleBlocksStartsOnItsFrameAndTheTimeCountsThroughThem)
+{
+    const struct
+    {
+        int32_t block;
+        int idleBlocks;
+        int32_t frame;
+    } rows[] = {
+        {32, 6, 0}, {32, 6, 31}, {300, 4, 150}, {512, 4, 17}, {512, 4, 511}, {4096, 3, 4000},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE("blocks of " + std::to_string(row.block) + ", a note on frame " + std::to_string(row.frame));
+        Torva& torva = Open(m_host, row.block);
+        // Without the host's position the instance keeps its own.
+        m_host.TimeInfo().flags &= ~kVstPpqPosValid;
+        EditorsHeld held{&torva};
+        NoisePad(torva);
+        double expected = torva.GetTransportTimeInfo().GetSongPosition();
+        for (int b = 0; b <= row.idleBlocks; ++b)
+        {
+            const bool note = b == row.idleBlocks;
+            if (note)
+                Note(m_host, row.frame);
+            else
+            {
+                m_host.ClearEvents();
+                m_host.SendEvents();
+            }
+            // What a host may leave in its buffers between blocks.
+            m_host.FillOutputs(0.5f);
+            m_host.Output(b % 64)[row.block - 1] = std::numeric_limits<float>::quiet_NaN();
+            m_host.Output(63 - b % 64)[0] = -0.0f;
+            {
+                TorvaTest::ScopedRealtimeCheck check("an idle block");
+                m_host.ProcessReplacing(row.block);
+            }
+            expected += static_cast<double>(row.block) * 120.0 / 60.0 / kRate;
+            EXPECT_NEAR(torva.GetTransportTimeInfo().GetSongPosition(), expected, 1e-9) << "block " << b;
+            for (int c = note ? 2 : 0; c < VST2TestHost::kMaxChannels; ++c)
+                for (int32_t i = 0; i < row.block; ++i)
+                    ASSERT_EQ(std::bit_cast<uint32_t>(m_host.Output(c)[i]), 0u)
+                        << "block " << b << " output " << c << " frame " << i;
+            if (!note)
+            {
+                EXPECT_TRUE(torva.IsIdleFromHere()) << "block " << b;
+                continue;
+            }
+            for (int c = 0; c < 2; ++c)
+            {
+                for (int32_t i = 0; i < row.frame; ++i)
+                    ASSERT_EQ(std::bit_cast<uint32_t>(m_host.Output(c)[i]), 0u) << "output " << c << " frame " << i;
+                EXPECT_NE(m_host.Output(c)[row.frame], 0.0f) << "output " << c;
+            }
+        }
+        held.Release();
+        m_host.Close();
+        if (HasFatalFailure()) return;
+    }
 }
 
 // Edits made while the instrument idles, each heard in the very next block as

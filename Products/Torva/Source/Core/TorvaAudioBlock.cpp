@@ -46,6 +46,8 @@ constexpr int32_t kTimeInfoRequest = kVstNanosValid | kVstPpqPosValid | kVstTemp
                                      kVstTimeSigValid;
 constexpr int kTransportSource = 28;
 constexpr int kFirstSlotSource = 5;
+// The longest idle run at once: the sampler's ring takes at most its length.
+constexpr unsigned kLongestIdleRun = 4096;
 
 // The block buffers each writer may leave signal in: the next block clears
 // only those. The voices' and sends' work, the master input and the chains'
@@ -102,37 +104,49 @@ void Zero(float* buffer, unsigned n) noexcept
     std::memset(buffer, 0, sizeof(float) * n);
 }
 
-// Every block leaves each of the 64 outputs +0 or holding what the block
-// wrote. An output that already holds +0 in every sample is only read: the
-// host gets the same bits, and on outputs that share cache sets a look that
-// reads them together beats clearing them, on long runs only with the AVX
-// kernel (by two fifths at 512 samples). A host may write into its buffers
-// between blocks, so each block looks again: short runs first at all of them
-// in one pass, which an idle instance's outputs pass whole, and only when
-// that fails at each; long runs a pair at a time, as the outputs are used, so
-// a pair that sounds costs one look.
+// The buffers given +0 in every sample: those that hold it already are only
+// read, and on outputs that share cache sets a look that reads them together
+// beats clearing them, on long runs only with the AVX kernel. First all in
+// one pass, which an idle instance's outputs pass whole, and only when that
+// fails each on its own.
+constexpr unsigned kLookFirst = 64;
+
 void ZeroEach(float* const* buffers, int count, unsigned n) noexcept
 {
     if (!n) return;
-    constexpr unsigned kLookFirst = 64;
     if (n > kLookFirst && VAccelerate::GetSupportedInstructionSet().instructionSet != 1)
     {
         for (int c = 0; c < count; ++c) Zero(buffers[c], n);
         return;
     }
-    if (n > kLookFirst)
-    {
-        for (int c = 0; c < count; c += 2)
-        {
-            const int pair = std::min(2, count - c);
-            if (AllPositiveZero(buffers + c, pair, n)) continue;
-            for (int k = c; k < c + pair; ++k) Zero(buffers[k], n);
-        }
-        return;
-    }
     if (AllPositiveZero(buffers, count, n)) return;
     for (int c = 0; c < count; ++c)
         if (buffers[c] && !IsPositiveZero(buffers[c], n)) Zero(buffers[c], n);
+}
+
+// The host's outputs at a block start, each left +0. On long runs those the
+// last block wrote hold its signal and are cleared without a look; the others
+// held +0 at its end, but a host may write into its buffers between blocks,
+// so each block looks at them all again. Short runs are all looked at in one
+// pass: taking the written ones out costs more than the look.
+void ZeroOutputs(float* const* outputs, uint64_t written, unsigned n) noexcept
+{
+    if (n <= kLookFirst) return ZeroEach(outputs, Torva::kNumOutputs, n);
+    if (written == ~uint64_t{0})
+    {
+        for (int c = 0; c < Torva::kNumOutputs; ++c) Zero(outputs[c], n);
+        return;
+    }
+    // The look skips null entries: the cleared ones are taken out.
+    float* looked[Torva::kNumOutputs];
+    std::memcpy(looked, outputs, sizeof looked);
+    for (; written != 0; written &= written - 1)
+    {
+        const int c = std::countr_zero(written);
+        Zero(outputs[c], n);
+        looked[c] = nullptr;
+    }
+    ZeroEach(looked, Torva::kNumOutputs, n);
 }
 
 // ZeroEach over the outputs of `look` alone; out of line, so a host block's
@@ -415,7 +429,7 @@ void Torva::PreProcess(float** inputs, float** channels, unsigned frames, bool t
     if (inPlace)
         for (int c = 0; c < kNumInputs; ++c) Copy(m_buffers[29 + c], inputs[c], frames);
     if (channels && look == ~uint64_t{0})
-        ZeroEach(channels, kNumOutputs, frames);
+        ZeroOutputs(channels, m_outputsWritten.load(std::memory_order_relaxed), frames);
     else if (channels)
         ZeroLooked(channels, look, frames);
     // The host's MIDI and parameter changes wait for a normal host block: in
@@ -741,6 +755,28 @@ void Torva::ProcessVoices(float** inputs, float** channels, unsigned frames) noe
 {
     // Asked once: no stage of the block changes it.
     m_roundsDownward = (VDSP::FloatingPointControl::ReadX87() & VDSP::FloatingPointControl::kX87Rounding) == FE_DOWNWARD;
+    // A block idle from its first frame is one idle run, without the calls
+    // below that would find nothing to do: no MIDI came, and its start
+    // reports no transport, cycle, metre or position change for the song
+    // and the scenes to answer. What the editor posts meanwhile waits for
+    // the next block's drains.
+    if (unsigned heardBuses = 0;
+        m_idleRunsAllowed && frames != 0 && frames <= kLongestIdleRun &&
+        !(m_blockTakesHostInput && m_midiEventCount > 0) && !m_timeInfo.HasTransportChanged() &&
+        !m_timeInfo.HasCycleChanged() && !m_timeInfo.HasTimeSignatureChanged() && !m_timeInfo.HasPositionJumped() &&
+        IsIdleFromHere(heardBuses))
+    {
+        // Stopped, it only tells the editor of held tracks.
+        m_songSequencer.ProcessStartOfBlock(m_timeInfo.GetSongPosition(), frames, 0);
+        SubBlockPlan plan;
+        while (!PlanSubBlock(0, frames, plan))
+        {
+        }
+        m_timeInfo.SetSubBlockStart(0.0);
+        m_timeInfo.SetSubBlockLength(static_cast<double>(plan.end));
+        RunIdle(inputs, channels, 0, plan, frames, heardBuses);
+        return;
+    }
     m_sceneManager.ProcessStartOfBlock();
     m_songSequencer.ProcessStartOfBlock(m_timeInfo.GetSongPosition(), frames, 0);
     if (m_blockTakesHostInput) ProcessVSTMIDIEvents(0, frames);
@@ -947,10 +983,8 @@ unsigned Torva::RunIdle(float** inputs, float** channels, unsigned start, SubBlo
                         unsigned heardBuses) noexcept
 {
     // The sub-blocks the loop would cut, for their time alone: the position
-    // and cycle wraps come out as they would, bit for bit. The sampler's
-    // ring takes at most its length at once.
-    constexpr unsigned kLongestRun = 4096;
-    const unsigned limit = std::min(frames, start + kLongestRun);
+    // and cycle wraps come out as they would, bit for bit.
+    const unsigned limit = std::min(frames, start + kLongestIdleRun);
     unsigned at = start;
     for (;;)
     {
