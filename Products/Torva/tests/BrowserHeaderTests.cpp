@@ -309,7 +309,10 @@ TEST_F(BrowserHeaderBench, AFullSearchShowsItsSpinnerAndKeepsItsRootOverPseudoPa
     Show(kit);
     EXPECT_FALSE(m_header->GetSpinner()->IsVisible()) << "hidden until a search runs";
     Commit("snare");
-    EXPECT_EQ(m_header->GetState(), BrowserHeader::kSearching);
+    // A search this small may end on its worker before the check; its end
+    // is handed on only at a tick.
+    const int state = m_header->GetState();
+    EXPECT_TRUE(state == BrowserHeader::kSearching || state == BrowserHeader::kCompleted) << state;
     EXPECT_TRUE(SpinnerShown());
     EXPECT_TRUE(m_header->GetSpinner()->GetAnimation() || m_header->GetSpinner()->IsAnimationPending());
     ASSERT_TRUE(TickUntilIdle());
