@@ -86,7 +86,11 @@ void PadState::Initialize() noexcept
         for (auto& value : layer) value.store(-1.0f, kRelaxed);
     for (auto& layer : m_layerAuxValues)
         for (auto& value : layer) value.store(-1.0f, kRelaxed);
-    for (auto& view : m_waveViews) view = LayerWaveDisplaySettings();
+    for (auto& view : m_waveViews)
+    {
+        view.start.store(0.0f, kRelaxed);
+        view.end.store(1.0f, kRelaxed);
+    }
     m_automationVisible.store(false, kRelaxed);
     m_automationTypes.Clear();
     m_currentLayer.store(0, kRelaxed);
@@ -109,7 +113,8 @@ void PadState::CopyFrom(const PadState& other)
     SetBrowserLocationText(other.GetBrowserLocation().CString());
     for (int g = 0; g < kNumberOfGraphs; ++g) Copy(m_graphRecord[g], other.m_graphRecord[g]);
     GraphRecordMoved();
-    std::copy(std::begin(other.m_waveViews), std::end(other.m_waveViews), std::begin(m_waveViews));
+    for (int layer = 0; layer < kNumberOfLayers; ++layer)
+        SetLayerWaveDisplaySettings(layer, other.GetLayerWaveDisplaySettings(layer));
     for (int c = 0; c < 2; ++c) Copy(m_level[c], other.m_level[c]);
 }
 
@@ -135,7 +140,12 @@ void PadState::SwapWith(PadState& other)
     other.SetBrowserLocationText(location.CString());
     for (int g = 0; g < kNumberOfGraphs; ++g) Exchange(m_graphRecord[g], other.m_graphRecord[g]);
     GraphRecordMoved();
-    std::swap_ranges(std::begin(m_waveViews), std::end(m_waveViews), std::begin(other.m_waveViews));
+    for (int layer = 0; layer < kNumberOfLayers; ++layer)
+    {
+        const LayerWaveDisplaySettings mine = GetLayerWaveDisplaySettings(layer);
+        SetLayerWaveDisplaySettings(layer, other.GetLayerWaveDisplaySettings(layer));
+        other.SetLayerWaveDisplaySettings(layer, mine);
+    }
     for (int c = 0; c < 2; ++c) Exchange(m_level[c], other.m_level[c]);
 }
 
@@ -243,12 +253,13 @@ void PadState::ClearGraphRecordLastCC() noexcept
 
 void PadState::SetLayerWaveDisplaySettings(int layer, const LayerWaveDisplaySettings& settings) noexcept
 {
-    m_waveViews[layer] = settings;
+    m_waveViews[layer].start.store(settings.start, kRelaxed);
+    m_waveViews[layer].end.store(settings.end, kRelaxed);
 }
 
-const PadState::LayerWaveDisplaySettings& PadState::GetLayerWaveDisplaySettings(int layer) const noexcept
+PadState::LayerWaveDisplaySettings PadState::GetLayerWaveDisplaySettings(int layer) const noexcept
 {
-    return m_waveViews[layer];
+    return {m_waveViews[layer].start.load(kRelaxed), m_waveViews[layer].end.load(kRelaxed)};
 }
 
 bool PadState::HasBrowserLocation() const

@@ -179,7 +179,7 @@ public:
     SelectionPair GetLayerSelection() const noexcept { return m_layerSelection.Load(); }
     // Editor thread.
     void SetLayerWaveDisplaySettings(int layer, const LayerWaveDisplaySettings& settings) noexcept;
-    const LayerWaveDisplaySettings& GetLayerWaveDisplaySettings(int layer) const noexcept;
+    LayerWaveDisplaySettings GetLayerWaveDisplaySettings(int layer) const noexcept;
 
     // The folder of the last audio file loaded onto the pad: empty unless the
     // path is an existing folder; cut to 259 characters. Loading job and
@@ -202,7 +202,14 @@ private:
     std::atomic<bool> m_graphRecordDirty;
     std::atomic<float> m_layerValues[kNumberOfLayers][kNumberOfLayerParameters];
     std::atomic<float> m_layerAuxValues[kNumberOfLayers][kNumberOfAuxSends];
-    LayerWaveDisplaySettings m_waveViews[kNumberOfLayers];
+    // The editor reads and keeps a layer's view while a layer replaced on the
+    // audio thread resets it.
+    struct WaveView
+    {
+        std::atomic<float> start{0.0f};
+        std::atomic<float> end{1.0f};
+    };
+    WaveView m_waveViews[kNumberOfLayers];
     std::atomic<bool> m_automationVisible;
     TrackAutomationTypes m_automationTypes;
     std::atomic<uint32_t> m_currentLayer;
