@@ -77,12 +77,24 @@ protected:
             return std::adjacent_find(p.begin(), p.end(), std::not_equal_to<>()) != p.end();
         })) << "the header is painted";
     }
-    // The same with the plug-in resumed and one block played.
+    // The same with the plug-in resumed and blocks playing. A slow first
+    // open (a loaded machine) can outlast the three seconds after which the
+    // MIDI light shows the audio as stalled; the blocks after it take that
+    // look back before the test looks.
     void OpenResumed()
     {
         m_host.Start(44100.0f, 512);
         m_host.ProcessReplacing(512);
         Open();
+        if (HasFatalFailure()) return;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+        while (std::chrono::steady_clock::now() < end)
+        {
+            m_host.ProcessReplacing(512);
+            m_host.Dispatch(effEditIdle);
+            m_client->Sync();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
     }
     // The pixels of one box of the window, row by row.
     std::vector<uint32_t> Area(const Box& box) const
