@@ -457,6 +457,10 @@ TEST_F(MessageRouting, TwoHoldersOnTwoThreadsNeverHoldAtOnce)
                 ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "lock budget";
                 std::this_thread::yield();
             }
+            // Seen locked before the token was in force, this holder would
+            // drain beside the editor's drain, and hand its token back to a
+            // later holder whose lock then waits forever.
+            EXPECT_TRUE(m_torva->IsAudioSideHeld()) << "locked only once the token is in force";
             EXPECT_EQ(inside++, 0);
             ++turns;
             ASSERT_TRUE(Send(MT::e_setTempo, {}, 100.0 + turns));

@@ -45,11 +45,12 @@ void Torva::HandleTransportMessage(Message* message) noexcept
     {
     case MT::e_lockSynthThread:
     {
-        SetSynthThreadLocked(true);
-        // A holder that took the token now holds the audio side.
+        // A holder that took the token now holds the audio side: in force
+        // before the lock shows, since the holder drains once it sees the lock.
         int taken = kHoldTaken;
         m_holdToken.compare_exchange_strong(taken, kHoldInForce, std::memory_order_acq_rel,
                                             std::memory_order_relaxed);
+        SetSynthThreadLocked(true);
         break;
     }
     case MT::e_unlockSynthThread: SetSynthThreadLocked(false); break;
