@@ -3,7 +3,7 @@
 // 512-frame block; then a second instance the same way while the first lives.
 // Prints the process's CPU milliseconds (every thread) of each step, and the
 // peak resident size. Run it many times: one run is one sample.
-//   TorvaFirstInstance [bundle .so]
+//   TorvaFirstInstance [bundle .so [settled folder]]
 #include "VST2Interface.h"
 
 #include <dlfcn.h>
@@ -32,10 +32,12 @@ double CPUMilliseconds()
 }
 
 // Private data and configuration folders: a run never reads the user's own.
-std::string UsePrivateFolders()
+// New ones, or `settled` (made by an earlier run, as a musician's are after
+// the first start: the instrument writes its defaults there once).
+std::string UsePrivateFolders(const char* settled)
 {
-    std::string folder = "/tmp/torva-first-instanceXXXXXX";
-    if (!mkdtemp(folder.data())) std::abort();
+    std::string folder = settled ? settled : "/tmp/torva-first-instanceXXXXXX";
+    if (!settled && !mkdtemp(folder.data())) std::abort();
     for (const char* sub : {"data", "config"}) std::filesystem::create_directories(folder + "/" + sub);
     setenv("XDG_DATA_HOME", (folder + "/data").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
@@ -83,7 +85,8 @@ void Close(AEffect* effect)
 int main(int argc, char** argv)
 {
     const char* binary = argc > 1 ? argv[1] : TORVA2_BINARY;
-    const std::string folder = UsePrivateFolders();
+    const char* settled = argc > 2 ? argv[2] : nullptr;
+    const std::string folder = UsePrivateFolders(settled);
     const double t0 = CPUMilliseconds();
     void* library = dlopen(binary, RTLD_NOW | RTLD_LOCAL);
     const double opened = CPUMilliseconds() - t0;
@@ -104,6 +107,6 @@ int main(int argc, char** argv)
                 static_cast<double>(usage.ru_maxrss) / 1024.0);
     Close(second.effect);
     Close(first.effect);
-    std::filesystem::remove_all(folder);
+    if (!settled) std::filesystem::remove_all(folder);
     return 0;
 }
