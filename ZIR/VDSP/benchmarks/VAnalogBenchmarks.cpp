@@ -1,5 +1,6 @@
-// Cost of the analogue shaping tables: filling all fifteen at start-up, and
-// one lookup per input over a block of inputs spread across the whole range.
+// Cost of the analogue shaping tables: solving all fifteen (the build does it
+// for the start-up constants; init for others), and one lookup per input over
+// a block of inputs spread across the whole range.
 
 #include "VAnalog.h"
 
@@ -11,9 +12,10 @@ namespace {
 
 void BM_VAnalogInit(benchmark::State& state)
 {
+    const float* d = VDSP::VAnalog::kDefaults;
     for (auto _ : state)
     {
-        VDSP::VAnalog::InitializeDefault();
+        VDSP::VAnalog::init(d[0], d[1], d[2], d[3], d[4], d[5], d[6], d[7]);
         benchmark::ClobberMemory();
     }
 }

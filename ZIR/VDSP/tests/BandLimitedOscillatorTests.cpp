@@ -6,12 +6,14 @@
 #include "RingModulator.h"
 #include "ScopedRealtimeCheck.h"
 #include "VBLStep.h"
+#include "VBLStepFill.h"
 #include "VOscSingle.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -41,6 +43,29 @@ float Triangle(VOscSingle& o, float f) { return o.tickTri(f); }
 float Parabola(VOscSingle& o, float f) { return o.tickPrb(f); }
 
 } // namespace
+
+// The tables the build wrote are the ones the computation gives, bit for bit:
+// a generator built with other flags or a changed kernel shows here.
+TEST(BandLimitedSteps, TheBuiltTablesAreTheComputedOnesBitForBit)
+{
+    float step[VBLStep::kTableSize], ramp[VBLStep::kTableSize], sinc[VBLStep::kTableSize];
+    BLStepFill::FillStep(step, sinc, 0.0);
+    BLStepFill::FillStep(ramp, nullptr, BLStepFill::kRampStart);
+    const struct
+    {
+        const char* name;
+        const float* built;
+        const float* computed;
+    } tables[] = {{"step", VBLStep::ms_step, step}, {"ramp", VBLStep::ms_ramp, ramp}, {"sinc", VBLStep::ms_sinc, sinc}};
+    for (const auto& table : tables)
+        for (int j = 0; j < VBLStep::kTableSize; ++j)
+        {
+            uint32_t built = 0, computed = 0;
+            std::memcpy(&built, &table.built[j], sizeof built);
+            std::memcpy(&computed, &table.computed[j], sizeof computed);
+            EXPECT_EQ(built, computed) << table.name << " entry " << j;
+        }
+}
 
 TEST(BandLimitedSteps, TablesStartAtZeroPassOneHalfAtFourSamplesAndEndAtOne)
 {

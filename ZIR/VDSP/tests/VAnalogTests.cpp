@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 using TorvaTest::ScopedRealtimeCheck;
@@ -56,6 +58,38 @@ void ExpectFourDigits(float actual, double expected, const char* what, float x)
 }
 
 } // namespace
+
+// The tables the library starts with are the build's data: they must be what
+// the solver gives for the start-up constants, bit for bit (a writer built
+// with other flags, or a changed solver, shows here).
+TEST(VAnalog, TheBuiltTablesAreTheSolvedOnesBitForBit)
+{
+    std::vector<Table> tables = AllTables();
+    tables.push_back({"otalim_s pairs", VAnalog::ms_otalim_s_pairs});
+    tables.push_back({"otalim pairs", VAnalog::ms_otalim_pairs});
+    tables.push_back({"diodelim pairs", VAnalog::ms_diodelim_pairs});
+    tables.push_back({"tanhlim pairs", VAnalog::ms_tanhlim_pairs});
+    std::vector<std::vector<float>> built;
+    for (size_t t = 0; t < tables.size(); ++t)
+    {
+        const int size = t < AllTables().size() ? VAnalog::kTableSize : 2 * VAnalog::kTableSize;
+        built.emplace_back(tables[t].values, tables[t].values + size);
+    }
+    const float* d = VAnalog::kDefaults;
+    VAnalog::init(d[0], d[1], d[2], d[3], d[4], d[5], d[6], d[7]);
+    for (size_t t = 0; t < tables.size(); ++t)
+    {
+        int differing = 0;
+        for (size_t i = 0; i < built[t].size(); ++i)
+        {
+            uint32_t a = 0, b = 0;
+            std::memcpy(&a, &built[t][i], sizeof a);
+            std::memcpy(&b, &tables[t].values[i], sizeof b);
+            if (a != b && differing++ == 0) ADD_FAILURE() << tables[t].name << " differs first at entry " << i;
+        }
+        EXPECT_EQ(differing, 0) << tables[t].name;
+    }
+}
 
 // The library start-up fills the tables before any test (or node) exists.
 TEST(VAnalog, StartUpCurvesMatchTheirCheckValues)

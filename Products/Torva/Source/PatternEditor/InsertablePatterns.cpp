@@ -5,6 +5,7 @@
 #include "VFileManager.h"
 
 #include <memory>
+#include <mutex>
 
 namespace {
 
@@ -22,10 +23,9 @@ std::unique_ptr<List>& TheList()
 V_IMPLEMENT_CLASS_RECORD(InsertablePatterns, VFoundation::VObject, "InsertablePatterns")
 V_IMPLEMENT_CLASS_NO_FACTORY(InsertablePatterns)
 
-void InsertablePatterns::InitializeClass()
-{
-    BuildPatternList();
-}
+// The folder is read at the first request, not when the library starts: most
+// instances never open a track's menu, and every host's scan would pay for it.
+void InsertablePatterns::InitializeClass() {}
 
 void InsertablePatterns::UninitializeClass()
 {
@@ -34,6 +34,9 @@ void InsertablePatterns::UninitializeClass()
 
 void InsertablePatterns::BuildPatternList()
 {
+    // Two instances' editors may ask first at once.
+    static std::mutex s_building;
+    std::lock_guard<std::mutex> lock(s_building);
     if (TheList()) return;
     TheList() = std::make_unique<List>();
     const VFoundation::SString folder = Paths::GetPatternTemplatePath();

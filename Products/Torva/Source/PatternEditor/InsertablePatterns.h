@@ -1,8 +1,9 @@
 #pragma once
 // The catalogue of pattern templates in the factory content's "Pattern
-// Templates" folder: found and loaded once, then handed out as step flags
-// and preview images. A registered class without instances; everything is
-// static and runs on the editor thread.
+// Templates" folder: found and loaded at the first request (not when the
+// library starts), then handed out as step flags and preview images. A
+// registered class without instances; everything is static and runs on the
+// editor thread.
 
 #include "InsertablePattern.h"
 #include "VObject.h"

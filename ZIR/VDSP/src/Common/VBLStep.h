@@ -10,8 +10,8 @@ public:
     static constexpr int kTableSize = 144;
     static constexpr int kPhases = 16;
 
-    // Fills the tables; run once at library start-up, before any oscillator.
-    static void init();
+    // The tables are data, written by the build (VBLStepFill.h): nothing is
+    // left to fill at start-up.
 
     // Unit step over eight samples, one half at four; entries 0..127 are read.
     static float ms_step[kTableSize];

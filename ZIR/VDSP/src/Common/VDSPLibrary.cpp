@@ -14,7 +14,6 @@ void InitializeLibrary()
 {
     VectorOp::Initialize();
     VTrig::init();
-    VBLStep::init();
     VAnalog::InitializeDefault();
     // Class records that stored trees create by name.
     VDSPPortID::TheClass();

@@ -7,6 +7,9 @@ namespace VDSP {
 float VAnalog::m_fScale = 32.0f;
 float VAnalog::m_invFScale = 0.03125f;
 
+// The start-up curves are data, written by the build (tools/WriteAnalogTables):
+// the writer itself compiles this file with the tables empty and fills them.
+#if defined(VDSP_ANALOG_TABLE_WRITER)
 float VAnalog::ms_diodelim_tab[kTableSize];
 float VAnalog::ms_diodelim_s_tab[kTableSize];
 float VAnalog::ms_diodeonelim_tab[kTableSize];
@@ -26,6 +29,11 @@ float VAnalog::ms_otalim_s_pairs[2 * kTableSize];
 float VAnalog::ms_otalim_pairs[2 * kTableSize];
 float VAnalog::ms_diodelim_pairs[2 * kTableSize];
 float VAnalog::ms_tanhlim_pairs[2 * kTableSize];
+bool VAnalog::ms_holdsDefaults = false;
+#else
+#include "VAnalogTables.inc"
+bool VAnalog::ms_holdsDefaults = true;
+#endif
 
 namespace {
 
@@ -61,6 +69,7 @@ float VAnalog::SolveDiode(float V, float Is, float n, float Rs)
 
 void VAnalog::init(float p1, float p2, float p3, float p4, float p5, float p6, float p7, float p8)
 {
+    ms_holdsDefaults = false;
     const float nf = 2.0f * p3;
     const float nr = 2.0f * p4;
     const float K = kInputScale;
@@ -125,7 +134,39 @@ void VAnalog::init(float p1, float p2, float p3, float p4, float p5, float p6, f
 
 void VAnalog::InitializeDefault()
 {
-    init(5.09e-9f, 3.07e-9f, 0.025f, 0.0245f, 5.0726e-9f, 4.234e-9f, 5.1e-9f, 3e-9f);
+    if (!ms_holdsDefaults)
+    {
+        init(kDefaults[0], kDefaults[1], kDefaults[2], kDefaults[3], kDefaults[4], kDefaults[5], kDefaults[6],
+             kDefaults[7]);
+        ms_holdsDefaults = true;
+        return;
+    }
+    // The tables come from the file: their pages are brought in here, on the
+    // loading thread, so that no filter's first read on the audio thread
+    // waits for one.
+    volatile float sink = 0.0f;
+    const auto touch = [&sink](const float* table, int size) {
+        for (int i = 0; i < size; i += 1024) sink = sink + table[i];
+    };
+    touch(ms_diodelim_tab, kTableSize);
+    touch(ms_diodelim_s_tab, kTableSize);
+    touch(ms_diodeonelim_tab, kTableSize);
+    touch(ms_jfetlim_tab, kTableSize);
+    touch(ms_transisterlim_tab, kTableSize);
+    touch(ms_mooglim_tab, kTableSize);
+    touch(ms_mooglim_s_tab, kTableSize);
+    touch(ms_otalim_tab, kTableSize);
+    touch(ms_otalim_s_tab, kTableSize);
+    touch(ms_otalim1_tab, kTableSize);
+    touch(ms_tanhlim_tab, kTableSize);
+    touch(ms_tanhlim_s_tab, kTableSize);
+    touch(ms_tanhlim1_tab, kTableSize);
+    touch(ms_diodesvflim_tab, kTableSize);
+    touch(ms_otasvflim_tab, kTableSize);
+    touch(ms_otalim_s_pairs, 2 * kTableSize);
+    touch(ms_otalim_pairs, 2 * kTableSize);
+    touch(ms_diodelim_pairs, 2 * kTableSize);
+    touch(ms_tanhlim_pairs, 2 * kTableSize);
 }
 
 } // namespace VDSP

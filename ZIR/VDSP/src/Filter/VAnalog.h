@@ -8,8 +8,9 @@ namespace VDSP {
 
 // Static saturation curves of analogue parts (diode clippers, a JFET, a
 // one-sided transistor limiter, mismatched differential pairs, tanh), solved
-// once at library start-up into tables over x = -32..+32 in steps of 1/32, so
-// that filters read them per sample instead of solving them. Written only by
+// into tables over x = -32..+32 in steps of 1/32, so that filters read them
+// per sample instead of solving them: for the start-up constants by the build
+// (the library starts with them as data), for others by init. Written only by
 // init on the loading thread; read without locks by any thread afterwards.
 class VAnalog
 {
@@ -76,8 +77,14 @@ public:
     // Newton steps in single precision; 0 for V <= 0.
     static float SolveDiode(float V, float Is, float n, float Rs);
 
-    // The library's start-up constants.
+    // The library's start-up constants, as init takes them.
+    static constexpr float kDefaults[8] = {5.09e-9f, 3.07e-9f, 0.025f, 0.0245f, 5.0726e-9f, 4.234e-9f, 5.1e-9f, 3e-9f};
+    // The tables for kDefaults: the build's data unless init was given others
+    // since, in which case they are solved again.
     static void InitializeDefault();
+
+private:
+    static bool ms_holdsDefaults;
 };
 
 } // namespace VDSP
