@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -97,6 +98,9 @@ void RunBlocks(benchmark::State& state, int32_t frames, int rate, const Layout& 
             }
     std::string error;
     if (!loop.SetState(loop.Host().GetChunk(false), &error)) return state.SkipWithError(error.c_str());
+    // TORVA_STEADY_OFF=1: every block walks its voices sub-block by sub-block, to compare.
+    if (const char* off = std::getenv("TORVA_STEADY_OFF"); off && *off == '1')
+        torva.GetVoiceManager()->SetSteadyBlocksAllowed(false);
 
     TorvaTest::VST2TestHost& host = loop.Host();
     int64_t position = 0;
@@ -139,6 +143,7 @@ void RunBlocks(benchmark::State& state, int32_t frames, int rate, const Layout& 
     state.counters["p99.9_of_period"] = state.counters["p99.9_us"] / period;
     state.counters["worst_of_period"] = sorted.back() / period;
     state.counters["voices"] = static_cast<double>(torva.GetVoiceManager()->GetSortedVoices().size());
+    state.counters["steady_blocks"] = static_cast<double>(torva.GetVoiceManager()->GetSteadyBlockCount());
     state.counters["allocations_and_frees"] = static_cast<double>(allocations);
 }
 
