@@ -817,7 +817,10 @@ void VoiceManager::ProcessAllVoices(unsigned start, unsigned end, float** output
         m_busesClearFrames = end;
     }
     for (int i = 0; i < 4; ++i) m_preFade[i] = m_delegate->IsGlobalAuxPreFade(i);
-    UpdateMetering(n);
+    if (m_meteringDone)
+        m_meteringDone = false;
+    else
+        UpdateMetering(n);
     m_padBusWritten = m_engineBusWritten = false;
     m_handOver = (_mm_getcsr() & VDSP::FloatingPointControl::kSSERounding) ==
                  static_cast<unsigned>(FE_DOWNWARD) << 3;
@@ -828,25 +831,7 @@ void VoiceManager::ProcessAllVoices(unsigned start, unsigned end, float** output
     const int s = static_cast<int>(start);
     const int e = static_cast<int>(end);
     m_passThrough = m_handOver && m_passThroughAllowed.load(std::memory_order_relaxed);
-    NoteEdits();
-    // The plan stands while the list and the memo epoch do: a listed voice
-    // turns free only as it leaves the list (or all are reset under it).
-    if (m_planList != m_listSerial || m_planEpoch != m_memoEpoch)
-    {
-        for (std::size_t i = 0; i < m_sortedVoices.size(); ++i)
-        {
-            const TorvaVoice* voice = m_sortedVoices[i];
-            m_entries[i].free = voice && voice->GetVoiceState() == TorvaVoice::kFree;
-        }
-        for (std::size_t i = 0; i < m_sortedVoices.size(); ++i)
-        {
-            Entry& entry = m_entries[i];
-            entry.closes = Closes(i);
-            entry.plan = PlayTableAllows(entry.engine, entry.pad, entry.layerIndex) ? kPlays : 0;
-        }
-        m_planList = m_listSerial;
-        m_planEpoch = m_memoEpoch;
-    }
+    RefreshPlan();
     m_group.masterPitch = m_delegate->GetMasterPitch();
     m_group.modGeneration = m_delegate->GetModGenerationCell();
     bool layerStarts = true, padStarts = true;
@@ -873,7 +858,10 @@ void VoiceManager::ProcessAllVoices(unsigned start, unsigned end, float** output
             voice->TakeHandOff(&m_group, closesLayer, m_buffers[m_padTarget], m_buffers[m_padTarget + 1], m_layerPeaks);
         else
             voice->TakeHandOff(&m_group, closesLayer, nullptr, nullptr, false);
-        voice->Process(s, e, outputs);
+        if (m_steadyChunk)
+            voice->ProcessSteady(end, m_steadyChunk, outputs);
+        else
+            voice->Process(s, e, outputs);
         voice->HandChunkFacts(nullptr);
         bool layerHandedOver = false;
         if (closesLayer && m_layerDirect)
@@ -893,6 +881,115 @@ void VoiceManager::ProcessAllVoices(unsigned start, unsigned end, float** output
         if (voice->GetVoiceState() != TorvaVoice::kFree) voice->Process(s, e, outputs);
     m_normalPool.TerminateVoices();
     m_timeStretchPool.TerminateVoices();
+}
+
+void VoiceManager::RefreshPlan() noexcept
+{
+    NoteEdits();
+    // The plan stands while the list and the memo epoch do: a listed voice
+    // turns free only as it leaves the list (or all are reset under it).
+    if (m_planList == m_listSerial && m_planEpoch == m_memoEpoch) return;
+    for (std::size_t i = 0; i < m_sortedVoices.size(); ++i)
+    {
+        const TorvaVoice* voice = m_sortedVoices[i];
+        m_entries[i].free = voice && voice->GetVoiceState() == TorvaVoice::kFree;
+    }
+    for (std::size_t i = 0; i < m_sortedVoices.size(); ++i)
+    {
+        Entry& entry = m_entries[i];
+        entry.closes = Closes(i);
+        entry.plan = PlayTableAllows(entry.engine, entry.pad, entry.layerIndex) ? kPlays : 0;
+    }
+    m_planList = m_listSerial;
+    m_planEpoch = m_memoEpoch;
+}
+
+bool VoiceManager::ProcessSteadyBlock(unsigned frames, unsigned chunk, float** outputs) noexcept
+{
+    m_meteringDone = false;
+    if (!m_steadyAllowed || chunk == 0 || frames <= chunk || !m_delegate || m_probe.load(std::memory_order_acquire))
+        return false;
+    if (!m_buffers[kVoiceLeft]) UpdateTemporaryBuffers();
+    if (!m_buffersComplete || m_sortedVoices.empty()) return false;
+    // Meters being read: the one-second look at the reads must fall outside the block.
+    if (m_metering && m_meterFrames + frames >= static_cast<unsigned>(m_sampleRate)) return false;
+    if (m_previewVoice->GetVoiceState() != TorvaVoice::kFree || m_barClickVoice->GetVoiceState() != TorvaVoice::kFree ||
+        m_beatClickVoice->GetVoiceState() != TorvaVoice::kFree)
+        return false;
+    const bool handOver = (_mm_getcsr() & VDSP::FloatingPointControl::kSSERounding) ==
+                          static_cast<unsigned>(FE_DOWNWARD) << 3;
+    if (!handOver || !m_passThroughAllowed.load(std::memory_order_relaxed)) return false;
+    // The first walk's terminations, made here: the plan is read of the list it walks.
+    m_normalPool.TerminateVoices();
+    m_timeStretchPool.TerminateVoices();
+    if (m_sortedVoices.empty()) return false;
+    RefreshPlan();
+    for (std::size_t i = 0; i < m_sortedVoices.size(); ++i)
+    {
+        const TorvaVoice* voice = m_sortedVoices[i];
+        const Entry& entry = m_entries[i];
+        if (!voice || entry.free || !(entry.plan & kPlays) || !voice->IsSteadyFor(frames)) return false;
+    }
+    // Meters not read: the first sub-block's look at the reads, made once. A
+    // read turns them on, and the sub-block walks take the block; read, the
+    // walk below counts the block's frames towards the next look.
+    if (!m_metering)
+    {
+        UpdateMetering(chunk);
+        m_meteringDone = true;
+        if (m_metering) return false;
+    }
+    m_passThrough = true;
+    if (!PlanPassesThrough()) return false;
+    m_steadyChunk = chunk;
+    ProcessAllVoices(0, frames, outputs);
+    m_steadyChunk = 0;
+    ++m_steadyBlocks;
+    return true;
+}
+
+bool VoiceManager::PlanPassesThrough() noexcept
+{
+    m_group = Group{};
+    m_group.modCompute = m_delegate->GetModCompute();
+    m_padBusWritten = m_engineBusWritten = false;
+    bool layerStarts = true, padStarts = true;
+    for (std::size_t i = 0; i < m_sortedVoices.size(); ++i)
+    {
+        const Entry& entry = m_entries[i];
+        LookUpGroup(entry.engine, entry.pad);
+        const bool closesLayer = (entry.closes & kClosesLayer) != 0;
+        const bool closesPad = (entry.closes & kClosesPad) != 0;
+        if (padStarts) PlanPad(i);
+        if (layerStarts) PlanLayer(i);
+        padStarts = closesPad;
+        layerStarts = closesLayer;
+        // Every voice mixes straight into its pad's target, and every pad
+        // passes on or adds its bus unchanged.
+        if (!m_layerDirect) return false;
+        if (closesLayer) TargetWritten() = true;
+        if (closesPad)
+        {
+            if (!m_padDirect && !m_padIdle) return false;
+            m_padBusWritten = false;
+            m_engineBusWritten = true;
+        }
+        if (!(entry.closes & kClosesEngine)) continue;
+        m_engineBusWritten = false;
+        Engine* engine = m_group.engineObject;
+        if (!engine) continue;
+        const EffectChain& chain = engine->GetEffectChain();
+        if ((!chain.IsEmpty() && chain.NeedsToProcess()) || engine->GetSetAuxSends() != 0) return false;
+        // A gain or pan on its way to new targets ramps over its call's
+        // length: only a fader held at unity and centre, with no value to
+        // take, is the same over the block as over its sub-blocks.
+        const float* values = m_group.modCompute;
+        if (!engine->IsNeutral() ||
+            engine->GetModulatedParameterValue(Engine::Gain, values) != MixableObject::kDefaultGain ||
+            engine->GetModulatedParameterValue(Engine::Pan, values) != MixableObject::kDefaultPan)
+            return false;
+    }
+    return true;
 }
 
 void VoiceManager::LookUpGroup(int e, int p) noexcept

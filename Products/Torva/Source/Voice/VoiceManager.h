@@ -172,6 +172,20 @@ public:
     // Renders the sub-block start .. end (exclusive) into the buses and the
     // 72 channels (64 host outputs, then the four aux pairs). Audio thread.
     void ProcessAllVoices(unsigned start, unsigned end, float** outputs) noexcept;
+    // The whole block 0 .. frames in one walk, when nothing in it can change
+    // a voice, the list or the walk's plan (the caller has seen to the rest
+    // of the block): every listed voice steady, every stage passed through
+    // or idle, no engine chain, send or ramp, no meter read. Each voice runs
+    // its chunks of `chunk` frames in one call and every stage works over
+    // the block at once, in list order: the same adds, sample by sample, as
+    // the sub-block walks. False, with nothing rendered, where unsure; the
+    // sub-block walks follow. Audio thread.
+    bool ProcessSteadyBlock(unsigned frames, unsigned chunk, float** outputs) noexcept;
+    // Off: every block takes the sub-block walks (tests: the path to
+    // compare with). Before blocks run.
+    void SetSteadyBlocksAllowed(bool allowed) noexcept { m_steadyAllowed = allowed; }
+    // Blocks rendered by ProcessSteadyBlock so far (tests: between blocks).
+    uint64_t GetSteadyBlockCount() const noexcept { return m_steadyBlocks; }
     // Whether the last sub-block rendered anything (false: it wrote no bus,
     // buffer or channel). Audio thread.
     bool WroteLastSubBlock() const noexcept { return m_wroteLastSubBlock; }
@@ -325,6 +339,11 @@ private:
     // Once a sub-block, before any object is read: an edit since moves the
     // memo epoch (one made during the walk shows at the next sub-block).
     void NoteEdits() noexcept;
+    // The walk's plan of the list, made again when the list or the memo epoch moved.
+    void RefreshPlan() noexcept;
+    // The walk's stage plan run without audio: true when every stage of it
+    // would pass through or stand idle over the whole block.
+    bool PlanPassesThrough() noexcept;
     // Counts a stage's fader that came to rest or left it (`wasNeutral`: as
     // it was before the stage): every memo is read again.
     void NoteFaderMove(bool wasNeutral, const MixableObject& fader) noexcept;
@@ -363,6 +382,12 @@ private:
     TorvaVoice* m_timeStretchVoices[kNumberOfTimeStretchVoices] = {};
     std::vector<TorvaVoice*> m_sortedVoices;
     bool m_wroteLastSubBlock = false;
+    // The steady walk's chunk length (0: the sub-block walk).
+    unsigned m_steadyChunk = 0;
+    bool m_steadyAllowed = true;
+    uint64_t m_steadyBlocks = 0;
+    // The first sub-block's meter update was made by the steady check.
+    bool m_meteringDone = false;
     uint64_t m_outputsWritten = 0;
     VFoundation::VObjectRef<TorvaVoice> m_previewVoice;
     VFoundation::VObjectRef<TorvaVoice> m_barClickVoice;
