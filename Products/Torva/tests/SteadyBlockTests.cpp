@@ -10,12 +10,16 @@
 #include "Modulator.h"
 #include "Pad.h"
 #include "ScopedRealtimeCheck.h"
+#include "Step.h"
+#include "StepPattern.h"
+#include "Track.h"
 #include "TorvaTestSupport.h"
 #include "VoiceManager.h"
 #include "VoicePlaybackTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -34,7 +38,8 @@ constexpr float kRate = 44100.0f;
 // What the steady instance must show: steady blocks counted, or none.
 enum class Expect
 {
-    kSteady, // some blocks go steady
+    kSteady, // some blocks render every voice in one walk
+    kHead,   // some blocks render a steady head, the sub-block walks the rest
     kNever,  // no block may go steady
 };
 
@@ -48,6 +53,10 @@ struct Script
     Expect expect;
     // These blocks must not be steady (their events reach a voice).
     std::vector<int> notSteady = {};
+    // At least this many frames are played, whatever the block size.
+    int64_t frames = 0;
+    // Frames first .. end (exclusive) hold a step's note: not steady.
+    std::function<bool(int64_t, int64_t)> due = nullptr;
 };
 
 class SteadyBlock : public TorvaTest::InstrumentTest
@@ -123,6 +132,29 @@ protected:
 
     static Layer& LayerOf(Torva& torva, int engine, int pad) { return *torva.GetPadPtr(engine, pad)->GetLayerPtr(0); }
 
+    // Engine 0's pattern plays pad 2 at steps 3 and 9 and pad 0 at step 12,
+    // shifted late (a sixteenth is 5512.5 frames, the bar 16 of them).
+    static void PlaceSteps(Torva& torva)
+    {
+        Engine& engine = *torva.GetEngine(0);
+        StepPattern& pattern =
+            *engine.GetPatternPtr(static_cast<unsigned>(engine.GetEngineState().GetCurrentPattern()));
+        if (!pattern.GetTrackPtr(0)) pattern.AllocateAllTracks(16);
+        ASSERT_EQ(pattern.GetNumberOfSteps(), 16u);
+        pattern.GetTrackPtr(2)->GetStep(3)->SetStepOn();
+        pattern.GetTrackPtr(2)->GetStep(9)->SetStepOn();
+        Step& late = *pattern.GetTrackPtr(0)->GetStep(12);
+        late.SetStepOn();
+        late.SetGraphStatus(Step::Shift, 0.8f);
+    }
+    static bool StepDue(int64_t first, int64_t end)
+    {
+        for (const double at : {3.0, 9.0, 12.6})
+            for (double f = at * 5512.5; f < static_cast<double>(end) + 1.0; f += 16 * 5512.5)
+                if (f >= static_cast<double>(first) - 1.0) return true;
+        return false;
+    }
+
     // Block 1 starts notes on every pad (pad 1 twice, its voices overlapping).
     static void Notes(int b, VST2TestHost& host)
     {
@@ -152,7 +184,8 @@ protected:
                 return;
         }
         const VoiceManager& voices = *steady.GetVoiceManager();
-        for (int b = 0; b < script.blocks; ++b)
+        const int blocks = std::max(script.blocks, static_cast<int>((script.frames + block - 1) / block));
+        for (int b = 0; b < blocks; ++b)
         {
             for (VST2TestHost* host : {&m_host, &m_cut})
             {
@@ -184,6 +217,10 @@ protected:
             {
                 EXPECT_EQ(voices.GetSteadyBlockCount(), counted) << "the notes' block went steady";
             }
+            if (script.due && script.due(int64_t{b} * block, int64_t{b + 1} * block))
+            {
+                EXPECT_EQ(voices.GetSteadyBlockCount(), counted) << "block " << b << " holds a step but went steady";
+            }
             if (m_host.TimeInfo().flags & kVstTransportPlaying)
                 for (VST2TestHost* host : {&m_host, &m_cut})
                     host->TimeInfo().ppqPos += static_cast<double>(block) * 120.0 / 60.0 / kRate;
@@ -191,7 +228,11 @@ protected:
         EXPECT_EQ(cut.GetVoiceManager()->GetSteadyBlockCount(), 0u);
         if (script.expect == Expect::kSteady)
         {
-            EXPECT_GT(voices.GetSteadyBlockCount(), 0u) << "no block went steady";
+            EXPECT_GT(voices.GetSteadyBlockCount(), voices.GetSteadyPrefixCount()) << "no block went steady whole";
+        }
+        else if (script.expect == Expect::kHead)
+        {
+            EXPECT_GT(voices.GetSteadyPrefixCount(), 0u) << "no block went steady in its head";
         }
         else
         {
@@ -273,14 +314,14 @@ TEST_F(SteadyBlock, RendersAsTheSubBlockWalksDo)
              RingingKit(torva);
              LayerOf(torva, 0, 3).SetLayerParameter(Layer::FineTune, 0.3f, Defines::AmpEnvelope);
          },
-         nullptr, 20, Expect::kNever},
+         nullptr, 20, Expect::kHead},
         {"an engine fader off unity",
          [](Torva& torva)
          {
              RingingKit(torva);
              torva.GetEngine(1)->SetParameter(Engine::Gain, 0.6f, Defines::ActualParameter);
          },
-         nullptr, 20, Expect::kNever},
+         nullptr, 20, Expect::kHead},
         {"the editor's engine holds the notes: its pads are metered",
          [](Torva& torva) {
              RingingKit(torva);
@@ -295,6 +336,40 @@ TEST_F(SteadyBlock, RendersAsTheSubBlockWalksDo)
                  LayerOf(torva, 0, p).SetLayerParameter(Layer::AmpEnvHold, 0.2f, Defines::ActualParameter);
          },
          nullptr, 120, Expect::kSteady},
+        {"one pad's voice ends while the others ring",
+         [](Torva& torva)
+         {
+             RingingKit(torva);
+             LayerOf(torva, 0, 3).SetLayerParameter(Layer::AmpEnvHold, 0.2f, Defines::ActualParameter);
+         },
+         nullptr, 0, Expect::kHead, {}, 60000},
+        {"the host plays a powered pattern, its steps inside some blocks",
+         [](Torva& torva)
+         {
+             RingingKit(torva);
+             PlaceSteps(torva);
+         },
+         [](int b, VST2TestHost& host, Torva&) {
+             if (b == 0) host.TimeInfo().flags |= kVstTransportPlaying;
+         },
+         0, Expect::kHead, {}, 100000, StepDue},
+        {"a pattern switched on as the host plays",
+         [](Torva& torva)
+         {
+             RingingKit(torva);
+             PlaceSteps(torva);
+             torva.GetEngine(0)->GetEngineState().SetPatternPower(false);
+         },
+         [](int b, VST2TestHost& host, Torva& torva)
+         {
+             if (b == 0) host.TimeInfo().flags |= kVstTransportPlaying;
+             if (host.TimeInfo().ppqPos * 60.0 / 120.0 * kRate >= 30000.0 &&
+                 !torva.GetEngine(0)->GetEngineState().IsPatternPowerOn())
+                 torva.GetMessagePort()->PostMessageToSynth(MT::e_setPatternPowerState, {0}, {true, false});
+         },
+         0, Expect::kHead, {}, 100000, [](int64_t first, int64_t end) {
+             return end > 30000 && StepDue(std::max<int64_t>(first, 30000), end);
+         }},
     };
     for (const int32_t block : {64, 300, 512, 4096})
         for (const Script& script : scripts)

@@ -437,7 +437,12 @@ void TorvaVoice::Process(int start, int end, float** outputs) noexcept
 bool TorvaVoice::IsSteadyFor(unsigned frames) const noexcept
 {
     if (m_state != kPlaying || !m_layer || m_preview || m_metronome || !m_delegate || !m_owner) return false;
-    if (m_startDelay != 0.0 || (m_releaseTime != -1.0 && !m_released) || m_cutting || m_recording) return false;
+    if (m_startDelay != 0.0 || (m_releaseTime != -1.0 && !m_released) || m_cutting) return false;
+    // A live note recorded into a playing pattern posts its duration chunk
+    // by chunk, unless its pad is one-shot: then its chunks post nothing.
+    if (m_recording && !(m_oneShot && m_oneShotPad && m_oneShotPad == m_delegate->GetPadPtr(m_engine, m_pad) &&
+                         m_oneShotGeneration == ParameterRows::LatestEditGeneration()))
+        return false;
     if (m_usesTimeStretch || m_layerFront.synthesisMode == Layer::VintageSampler ||
         m_layerFront.playbackMode == Layer::Looping || !m_layerFrontKnown)
         return false;
