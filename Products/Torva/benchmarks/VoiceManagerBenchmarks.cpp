@@ -6,6 +6,8 @@
 // written by sox at start-up.
 #include "AllocationCounter.h"
 #include "AudioFileManager.h"
+#include "Engine.h"
+#include "EngineState.h"
 #include "ISynthInfo.h"
 #include "Layer.h"
 #include "Pad.h"
@@ -19,6 +21,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -46,6 +49,8 @@ struct Layout
     int layersPerPad = 1;
     int filtered = 16; // of the pads, the last ones
     int cutMode = Layer::BySelf;
+    // Off: the host plays while no engine's pattern is powered.
+    bool patternsPowered = true;
 };
 
 // Per block: the events of the block (first sample of the block given).
@@ -97,6 +102,11 @@ void RunBlocks(benchmark::State& state, int32_t frames, int rate, const Layout& 
             }
     std::string error;
     if (!loop.SetState(loop.Host().GetChunk(false), &error)) return state.SkipWithError(error.c_str());
+    if (!layout.patternsPowered)
+        for (int e = 0; e < 8; ++e) torva.GetEngine(e)->GetEngineState().SetPatternPower(false);
+    // TORVA_STEADY_OFF=1: every block walks its voices sub-block by sub-block, to compare.
+    if (const char* off = std::getenv("TORVA_STEADY_OFF"); off && *off == '1')
+        torva.GetVoiceManager()->SetSteadyBlocksAllowed(false);
 
     TorvaTest::VST2TestHost& host = loop.Host();
     int64_t position = 0;
@@ -139,6 +149,7 @@ void RunBlocks(benchmark::State& state, int32_t frames, int rate, const Layout& 
     state.counters["p99.9_of_period"] = state.counters["p99.9_us"] / period;
     state.counters["worst_of_period"] = sorted.back() / period;
     state.counters["voices"] = static_cast<double>(torva.GetVoiceManager()->GetSortedVoices().size());
+    state.counters["steady_blocks"] = static_cast<double>(torva.GetVoiceManager()->GetSteadyBlockCount());
     state.counters["allocations_and_frees"] = static_cast<double>(allocations);
 }
 
@@ -176,6 +187,35 @@ void BM_Plain64Filtered16At256(benchmark::State& state)
     });
 }
 BENCHMARK(BM_Plain64Filtered16At256)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The same with no pattern powered, so the blocks between hits are steady.
+void BM_Plain64Filtered16At256Unpowered(benchmark::State& state)
+{
+    Layout layout{1, 64, 1, 16, Layer::BySelf};
+    layout.patternsPowered = false;
+    RunBlocks(state, 256, kRate, layout, [](TorvaTest::VST2TestHost& host, int64_t at, int32_t frames) {
+        for (int n = 0; n < 80; ++n)
+        {
+            const int64_t when = n < 64 ? n * (2 * kRate / 64) : (n - 64) * (2 * kRate / 64) + kRate;
+            const int64_t offset = (when - at % (2 * kRate) + 2 * kRate) % (2 * kRate);
+            if (offset < frames)
+                host.AddMidiEvent(static_cast<int32_t>(offset), 0x90, static_cast<unsigned char>(36 + (n < 64 ? n : n - 64)), 100);
+        }
+    });
+}
+BENCHMARK(BM_Plain64Filtered16At256Unpowered)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Sixteen pads hit once, then ringing their 4 s with no pattern powered.
+void BM_SixteenVoicesRingingUnpowered(benchmark::State& state)
+{
+    Layout layout{1, 16, 1, 0, Layer::BySelf};
+    layout.patternsPowered = false;
+    RunBlocks(state, 512, kRate, layout, [](TorvaTest::VST2TestHost& host, int64_t at, int32_t) {
+        if (at % (4 * kRate) < 512)
+            for (int p = 0; p < 16; ++p) host.AddMidiEvent(p, 0x90, static_cast<unsigned char>(36 + p), 100);
+    }, 20000);
+}
+BENCHMARK(BM_SixteenVoicesRingingUnpowered)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_GroupingOneLayer128Voices(benchmark::State& state)
 {

@@ -255,6 +255,14 @@ TEST_F(GrooveRender, EveryBlockSizeRendersThePinnedSamples)
         float peak = 0.0f;
         EXPECT_EQ(Digest(kPlainGroove, g.block, &peak), g.plain);
         EXPECT_GT(peak, 0.1f) << "the groove is heard";
+        // Played with the default kit's patterns powered, the blocks between
+        // the hits render their steady voices in one walk (a 32-frame block
+        // is one sub-block: nothing to fold).
+        if (g.block > 32)
+        {
+            EXPECT_GT(Voices().GetSteadyBlockCount(), 0u) << "the groove took no steady block";
+            EXPECT_GT(Voices().GetSteadyVoiceCount(), Voices().GetSteadyBlockCount());
+        }
         EXPECT_EQ(Digest(StretchedGroove(), g.block, &peak), g.stretched);
         EXPECT_GT(peak, 0.1f);
     }

@@ -749,7 +749,7 @@ void Torva::StartPatternsOnPlaybackStarted(int e) noexcept
     if (pattern && !songActive && sync == kTrigger) state.SetNeedsResync(true);
 }
 
-// --- sub-blocks
+extern // --- sub-blocks
 
 void Torva::ProcessVoices(float** inputs, float** channels, unsigned frames) noexcept
 {
@@ -782,6 +782,54 @@ void Torva::ProcessVoices(float** inputs, float** channels, unsigned frames) noe
     if (m_blockTakesHostInput) ProcessVSTMIDIEvents(0, frames);
     UpdateInterpolatedParameters();
     ProcessMessages();
+    // Steady: nothing after the block's first drain can start a voice or
+    // reach a steady one (no event, no step, click, song or transport at
+    // work, nothing queued, ramping or modulating, every sub-block a whole
+    // one from frame 0). The steady voices are rendered whole here, with the
+    // first sub-block's modulation; the sub-blocks then walk the rest and do
+    // the rest. What the editor posts meanwhile waits for the next block's
+    // drains.
+    const auto steadyBlock = [this, frames]() noexcept {
+        if (!m_voiceManager || frames <= static_cast<unsigned>(kSubBlockLength)) return false;
+        // Notes, cuts, chokes and note-offs come with events or the sequencers.
+        if (m_blockTakesHostInput && m_midiEventCount > 0) return false;
+        if (m_timeInfo.IsPrerolling() || m_timeInfo.IsStartRequested() || m_timeInfo.HasPositionJumped() ||
+            m_timeInfo.HasTransportChanged())
+            return false;
+        // Playing: no song cues a pattern, no click sounds, and no engine's
+        // pattern has a step due in the block.
+        if (m_timeInfo.IsPlaying())
+        {
+            if (m_songSequencer.IsActive()) return false;
+            if (!m_metronome.IsMuted() && !(m_timeInfo.IsMetronomeOnlyWhenRecording() && !m_timeInfo.IsRecording()))
+                return false;
+            if (!m_stepSequencer.NothingDueWithin(frames)) return false;
+        }
+        // Queued changes cut sub-blocks short; a cycle could wrap inside one.
+        if (m_automationManager.GetCount() != 0 || m_sceneManager.GetNumberOfPendingChanges() != 0 ||
+            m_songSequencer.GetNumberOfQueuedChanges() != 0 || m_timeInfo.IsCycleActive())
+            return false;
+        if (m_bindingMap && !m_bindingMap->GetInterpolationList().empty()) return false;
+        if (m_metronome.GetClickState() > 0) return false;
+        return std::none_of(std::begin(m_modulators), std::end(m_modulators),
+                            [](const auto& modulator) noexcept { return static_cast<bool>(modulator); });
+    };
+    // steady: the block's drains and idle checks are left out; whole: no
+    // sub-block walk is left to do.
+    bool steady = false, whole = false;
+    if (steadyBlock())
+    {
+        constexpr auto kChunk = static_cast<unsigned>(kSubBlockLength);
+        ProcessQuellix(0, kChunk);
+        const VoiceManager::SteadyRun run = m_voiceManager->ProcessSteadyBlock(frames, kChunk, channels);
+        steady = run != VoiceManager::kSubBlockWalks;
+        whole = run == VoiceManager::kWholeBlock;
+        if (steady && m_voiceManager->WroteLastSubBlock())
+        {
+            m_busesWritten = true;
+            m_buffersWritten |= kVoiceWork;
+        }
+    }
     unsigned start = 0;
     while (start < frames)
     {
@@ -794,8 +842,8 @@ void Torva::ProcessVoices(float** inputs, float** channels, unsigned frames) noe
         m_timeInfo.SetPositionJumped(false);
         m_automationManager.Process(start, end);
         UpdateInterpolatedParameters();
-        ProcessMessages();
-        if (unsigned heardBuses = 0; m_idleRunsAllowed && IsIdleFromHere(heardBuses))
+        if (!steady) ProcessMessages();
+        if (unsigned heardBuses = 0; !steady && m_idleRunsAllowed && IsIdleFromHere(heardBuses))
         {
             start = RunIdle(inputs, channels, start, plan, frames, heardBuses);
             continue;
@@ -822,8 +870,8 @@ void Torva::ProcessVoices(float** inputs, float** channels, unsigned frames) noe
                 MarkGlobalAuxWritten(-1);
                 m_outputsMarked = ~uint64_t{0};
             }
-            voices.ProcessAllVoices(start, end, channels);
-            if (voices.WroteLastSubBlock())
+            if (!whole) voices.ProcessAllVoices(start, end, channels);
+            if (!whole && voices.WroteLastSubBlock())
             {
                 m_busesWritten = true;
                 m_buffersWritten |= kVoiceWork;
@@ -853,6 +901,7 @@ void Torva::ProcessVoices(float** inputs, float** channels, unsigned frames) noe
         if (m_voiceManager) m_voiceManager->NotifyEditorOfVoicePosition();
         start = end;
     }
+    if (steady) m_voiceManager->EndSteadyBlock();
     m_automationManager.ProcessEndOfBlock(0, frames);
     m_sceneManager.ProcessEndOfBlock(frames);
     m_songSequencer.ProcessEndOfBlock(frames);

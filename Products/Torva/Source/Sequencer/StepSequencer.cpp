@@ -107,6 +107,77 @@ void StepSequencer::Process(double, double length, int, int) noexcept
     m_slotsKnown = false;
 }
 
+bool StepSequencer::NothingDueWithin(unsigned frames) noexcept
+{
+    if (!m_delegate) return false;
+    const TimeInfo* time = m_delegate->GetTimeInfo();
+    if (!time) return false;
+    if (time->IsPrerolling() || m_delegate->IsInPreroll() || time->IsRecording()) return false;
+    if (!time->IsPlaying()) return true;
+    const double tempo = time->GetTempo();
+    const float rate = time->GetSampleRate();
+    if (tempo <= 0.0 || rate <= 0.0f) return true;
+    const uint32_t revision = Engine::GetSequencingRevision();
+    for (unsigned engine = 0; engine < kNumberOfEngines; ++engine)
+    {
+        Engine* owner = m_delegate->GetEnginePtr(static_cast<int>(engine));
+        if (!owner) continue;
+        EngineView& view = m_kept[engine].view;
+        if (!view.known || view.owner != owner || view.revision != revision) See(view, owner, revision);
+        EngineState* state = view.state;
+        if (const int32_t patternIndex = state->GetCurrentPattern(); patternIndex != view.patternIndex)
+        {
+            view.pattern = patternIndex >= 0 && patternIndex < static_cast<int32_t>(Engine::kNumberOfPatterns)
+                               ? owner->GetPatternPtr(static_cast<unsigned>(patternIndex))
+                               : nullptr;
+            view.patternIndex = patternIndex;
+        }
+        if (!state->IsPatternPowerOn()) continue;
+        // A resync moves the process offset at the next call.
+        if (state->NeedsPhaseResync() || state->NeedsResync()) return false;
+        const StepPattern* pattern = view.pattern;
+        if (!pattern) continue;
+        ShiftExtent& extent = m_kept[engine].extent;
+        if (!extent.known || extent.pattern != pattern || extent.slots != StepPattern::GetSlotRevision() ||
+            extent.settings != StepPattern::GetSettingsRevision() || extent.layout != Track::GetLayoutRevision() ||
+            extent.revision != Step::GetShiftRevision() || extent.on != Step::GetOnRevision())
+            Refresh(extent, pattern);
+        if (extent.walked == 0) continue;
+        if (!extent.placed || (view.padMode == Engine::Normal && state->IsNoteEraseEnabled())) return false;
+        // The block's window in pattern steps, from where the last call
+        // ended, widened far past the drift between one division and the
+        // sub-blocks' sums.
+        constexpr double kMargin = 1e-3;
+        const double a16 = SamplesPerSixteenth(*time, view.multiplier);
+        const double t0 = time->GetSubBlockPosition() * 4.0 * view.multiplier;
+        const double last = state->GetLastPlaybackPosition();
+        const double from = last >= 0.0 && last < t0 ? last : t0;
+        const double res = extent.resolution;
+        const double off = state->GetProcessOffset();
+        const double x0 = (from + off) * res - kMargin;
+        const double x1 = (t0 + static_cast<double>(frames) / a16 + off) * res + kMargin;
+        if (!(x0 <= x1) || !std::isfinite(x0) || !std::isfinite(x1)) return false;
+        const SwingTemplate& swing = owner->GetSwingTemplate();
+        const unsigned swingSteps = std::max(1u, swing.GetNumberOfSteps());
+        const double depth = view.depth;
+        // A step sits within a swing (at most the depth) and a shift (one step) of its place.
+        const auto reach = static_cast<int64_t>(std::ceil(std::fabs(depth))) + 2;
+        const auto n = static_cast<int64_t>(extent.steps);
+        const int64_t first = static_cast<int64_t>(std::floor(x0)) - reach;
+        const int64_t end = static_cast<int64_t>(std::ceil(x1)) + reach;
+        for (int64_t c = first; c <= end; ++c)
+        {
+            const int64_t l = PositiveModulo(c, n);
+            const Place& place = extent.places[l];
+            if (!(place.lowest <= place.highest)) continue;
+            const double grid =
+                static_cast<double>(c) + swing.GetStepValue(static_cast<unsigned>(l) % swingSteps) * depth;
+            if (grid + (place.highest * 2.0 - 1.0) >= x0 && grid + (place.lowest * 2.0 - 1.0) < x1) return false;
+        }
+    }
+    return true;
+}
+
 void StepSequencer::See(EngineView& view, Engine* owner, uint32_t revision) noexcept
 {
     EngineState* state = &owner->GetEngineState();

@@ -41,6 +41,12 @@ public:
     // integer bounds are the same sub-block. Nothing happens unless the
     // transport runs or the pre-roll counts. Audio thread.
     void Process(double start, double length, int startSample, int endSample) noexcept;
+    // True only when the next `frames` samples from the sub-block position
+    // start no note of any engine's pattern: no on step's time (swing and
+    // shift included) falls in them, nothing records, erases, resyncs or
+    // loops a short track. False whenever unsure. Reads the engines' views
+    // and extents anew as Process would. Audio thread.
+    bool NothingDueWithin(unsigned frames) noexcept;
 
     // Starts the notes of one step (step index, or -1 for none) or of one live
     // note on the pad and its linked pads; the offset counts from the

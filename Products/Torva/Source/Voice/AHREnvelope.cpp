@@ -67,6 +67,18 @@ void AHREnvelope::DoNoteOff() noexcept
         m_stage = kRelease;
 }
 
+bool AHREnvelope::SoundsThrough(unsigned count) const noexcept
+{
+    if (m_stage != kHold) return false;
+    if (m_gated) return true;
+    if (!(m_timeStep > 0.0f)) return false;
+    const double start = m_releaseStart;
+    const double unit = std::ldexp(std::fabs(start), -23);
+    const double reach = static_cast<double>(m_time) + (static_cast<double>(count) + 2.0) * m_timeStep +
+                         static_cast<double>(count) * unit;
+    return reach < start;
+}
+
 bool AHREnvelope::Process(float* out, unsigned count) noexcept
 {
     if (m_stage == kIdle)

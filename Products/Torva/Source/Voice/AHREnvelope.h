@@ -33,6 +33,11 @@ public:
     // The exponent of a curve value, for this envelope and the layer display.
     static float ConvertCurve(float x) noexcept;
 
+    // Sure to be sounding after `count` more samples: a gated hold, or a hold
+    // whose release start is further off than the time's float sums could
+    // come. False whenever unsure. Audio thread.
+    bool SoundsThrough(unsigned count) const noexcept;
+
     Stage GetStage() const noexcept { return m_stage; }
     float GetAttackEnd() const noexcept { return m_attackEnd; }
     float GetReleaseStart() const noexcept { return m_releaseStart; }

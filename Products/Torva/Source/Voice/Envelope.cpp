@@ -247,6 +247,19 @@ bool Envelope::Process(float* out, unsigned count) noexcept
     return Stages(out, 0, count);
 }
 
+bool Envelope::SoundsThrough(unsigned count) const noexcept
+{
+    if (!(m_sustainLevel > 0.0f)) return false;
+    if (m_state == Sustain) return true;
+    if (m_state != Hold || !(m_counterStep > 0.0f)) return false;
+    // Each of the count's float sums is off by at most half a unit of the end.
+    const double end = m_holdEnd;
+    const double unit = std::ldexp(std::fabs(end), -23);
+    const double reach = static_cast<double>(m_counter) + (static_cast<double>(count) + 2.0) * m_counterStep +
+                         static_cast<double>(count) * unit;
+    return reach < end;
+}
+
 bool Envelope::Stages(float* out, unsigned from, unsigned count) noexcept
 {
     // Locals, since the output buffer could alias the members as far as the

@@ -59,6 +59,11 @@ public:
     // parameters are the eight base values in EnvelopeParameter order.
     static void GetVisualization(std::vector<float>& out, unsigned long count, const float* parameters);
 
+    // Sure to be sounding after `count` more samples, with no stage change that
+    // could end it: a sustain, or a hold whose end is further off than the
+    // count's sums could come even with every rounding against it. False
+    // whenever unsure. Audio thread.
+    bool SoundsThrough(unsigned count) const noexcept;
     State GetState() const noexcept { return m_state; }
     float GetLastOutput() const noexcept { return m_lastOutput; }
     float GetCounterStep() const noexcept { return m_counterStep; }

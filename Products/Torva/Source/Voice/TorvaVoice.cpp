@@ -434,6 +434,40 @@ void TorvaVoice::Process(int start, int end, float** outputs) noexcept
     }
 }
 
+bool TorvaVoice::IsSteadyFor(unsigned frames) const noexcept
+{
+    if (m_state != kPlaying || !m_layer || m_preview || m_metronome || !m_delegate || !m_owner) return false;
+    if (m_startDelay != 0.0 || (m_releaseTime != -1.0 && !m_released) || m_cutting) return false;
+    // A live note recorded into a playing pattern posts its duration chunk
+    // by chunk, unless its pad is one-shot: then its chunks post nothing.
+    if (m_recording && !(m_oneShot && m_oneShotPad && m_oneShotPad == m_delegate->GetPadPtr(m_engine, m_pad) &&
+                         m_oneShotGeneration == ParameterRows::LatestEditGeneration()))
+        return false;
+    if (m_usesTimeStretch || m_layerFront.synthesisMode == Layer::VintageSampler ||
+        m_layerFront.playbackMode == Layer::Looping || !m_layerFrontKnown)
+        return false;
+    // The envelopes' own columns would move the parameters chunk by chunk,
+    // the pitch among them: the read's step stands only without them.
+    if (!m_modulationKeepKnown || m_modulationKeep[Defines::AmpEnvelope] == ~0u ||
+        m_modulationKeep[Defines::FreeEnvelope] == ~0u)
+        return false;
+    const VoicePlaybackInfo& p = m_playback;
+    if (p.m_reversed || !p.m_channelData[0] || p.m_frameCount == 0 || !(p.m_increment > 0.0)) return false;
+    // One frame past the block: the last chunk's read must not end at the bound either.
+    const auto last = static_cast<int64_t>(p.m_regionLastFrame);
+    const int64_t bound = std::min(last - 2, last - static_cast<int64_t>(kCutTime) - 1);
+    if (VoiceSampleRead::RunLengthForward(p.m_position, p.m_increment, bound, frames + 1) <= frames) return false;
+    return m_layerFront.playbackMode == Layer::OneShotLengthBound ? m_ampAHREnvelope.SoundsThrough(frames)
+                                                                   : m_ampEnvelope.SoundsThrough(frames);
+}
+
+void TorvaVoice::ProcessSteady(unsigned frames, unsigned chunk, float** outputs) noexcept
+{
+    if (chunk == 0) return;
+    for (unsigned start = 0; start < frames && m_state == kPlaying; start += chunk)
+        ProcessInnner(static_cast<int>(start), static_cast<int>(std::min(start + chunk, frames)), outputs);
+}
+
 void TorvaVoice::SeeLayer() noexcept
 {
     // The count before the layer is read: an edit made while it is read

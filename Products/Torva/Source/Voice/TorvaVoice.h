@@ -100,6 +100,16 @@ public:
     // plays into the layer bus (scratch buffers 7 and 8) or, for the
     // preview, into `outputs`. Audio thread.
     void Process(int start, int end, float** outputs) noexcept;
+    // Sure to play on through the next `frames` without a change of state:
+    // playing, no start, release, cut or recording ahead, a plain forward
+    // read that stays clear of its region's fade, an amplitude envelope that
+    // holds, and no envelope modulating its own parameters. False whenever
+    // unsure. Audio thread.
+    bool IsSteadyFor(unsigned frames) const noexcept;
+    // A steady voice's block 0 .. frames in one call: the same chunks of
+    // `chunk` frames, each stepping envelopes and gains, that Process would
+    // render called once per sub-block. Audio thread.
+    void ProcessSteady(unsigned frames, unsigned chunk, float** outputs) noexcept;
     // Gated and looping notes enter their envelopes' release. Audio thread.
     void DoStartReleasePhase() noexcept;
     // A fade of `length` samples from chunk sample startIndex, then the end.

@@ -304,6 +304,9 @@ void VoiceManager::AddVoiceToSortedList(TorvaVoice* voice) noexcept
         m_sortedVoices[j] = moving;
         m_entries[j] = entry;
         m_memos[j] = memos;
+        // The steady check rules a new voice out: should one come all the
+        // same, the head's walked voices stay behind the sub-block walks' start.
+        if (m_restFrom != 0 && j < m_restFrom) ++m_restFrom;
     }
 }
 
@@ -312,7 +315,12 @@ void VoiceManager::RemoveVoiceFromPlayingList(TorvaVoice* voice) noexcept
     std::size_t kept = 0;
     for (std::size_t i = 0; i < m_sortedVoices.size(); ++i)
     {
-        if (m_sortedVoices[i] == voice) continue;
+        if (m_sortedVoices[i] == voice)
+        {
+            // As above: the head's voices play on through a steady block.
+            if (m_restFrom != 0 && i < m_restFrom) --m_restFrom;
+            continue;
+        }
         m_sortedVoices[kept] = m_sortedVoices[i];
         if (kept != i) MoveEntry(i, kept);
         ++kept;
@@ -817,7 +825,10 @@ void VoiceManager::ProcessAllVoices(unsigned start, unsigned end, float** output
         m_busesClearFrames = end;
     }
     for (int i = 0; i < 4; ++i) m_preFade[i] = m_delegate->IsGlobalAuxPreFade(i);
-    UpdateMetering(n);
+    if (m_meteringDone)
+        m_meteringDone = false;
+    else if (!m_meterLookHeld)
+        UpdateMetering(n);
     m_padBusWritten = m_engineBusWritten = false;
     m_handOver = (_mm_getcsr() & VDSP::FloatingPointControl::kSSERounding) ==
                  static_cast<unsigned>(FE_DOWNWARD) << 3;
@@ -828,32 +839,36 @@ void VoiceManager::ProcessAllVoices(unsigned start, unsigned end, float** output
     const int s = static_cast<int>(start);
     const int e = static_cast<int>(end);
     m_passThrough = m_handOver && m_passThroughAllowed.load(std::memory_order_relaxed);
-    NoteEdits();
-    // The plan stands while the list and the memo epoch do: a listed voice
-    // turns free only as it leaves the list (or all are reset under it).
-    if (m_planList != m_listSerial || m_planEpoch != m_memoEpoch)
-    {
-        for (std::size_t i = 0; i < m_sortedVoices.size(); ++i)
-        {
-            const TorvaVoice* voice = m_sortedVoices[i];
-            m_entries[i].free = voice && voice->GetVoiceState() == TorvaVoice::kFree;
-        }
-        for (std::size_t i = 0; i < m_sortedVoices.size(); ++i)
-        {
-            Entry& entry = m_entries[i];
-            entry.closes = Closes(i);
-            entry.plan = PlayTableAllows(entry.engine, entry.pad, entry.layerIndex) ? kPlays : 0;
-        }
-        m_planList = m_listSerial;
-        m_planEpoch = m_memoEpoch;
-    }
+    RefreshPlan();
     m_group.masterPitch = m_delegate->GetMasterPitch();
     m_group.modGeneration = m_delegate->GetModGenerationCell();
+    std::size_t from = 0;
+    if (m_restFrom != 0 && m_restFrom <= m_sortedVoices.size())
+    {
+        // Behind a steady head: the walk goes on from where the head's left
+        // it, every pad before it closed. The head's last engine closes here
+        // once no voice behind the head is of it any more (or when its stage
+        // was the sub-block walks' to run from the start).
+        from = m_restFrom;
+        const Group fresh = m_group;
+        m_group = m_restGroup;
+        m_group.modCompute = fresh.modCompute;
+        m_group.rounding = fresh.rounding;
+        m_group.masterPitch = fresh.masterPitch;
+        m_group.modGeneration = fresh.modGeneration;
+        m_engineBusWritten = m_restEngineBusWritten;
+        if (m_restEngineOpen && (m_entries[from - 1].closes & kClosesEngine))
+        {
+            m_current = from - 1;
+            ProcessEngineFX(m_sortedVoices[from - 1], kEngineBus, start, end, outputs);
+        }
+    }
+    const std::size_t walked = std::min(m_sortedVoices.size(), m_walkEnd);
     bool layerStarts = true, padStarts = true;
     // No prefetch of the next voice's lines or frames here: on the groove,
     // asking for them measured slower, and the more lines the slower; each
     // voice's own read asks for its next frames.
-    for (std::size_t i = 0; i < m_sortedVoices.size(); ++i)
+    for (std::size_t i = from; i < walked; ++i)
     {
         TorvaVoice* voice = m_sortedVoices[i];
         // Only the pools free a voice, between walks: the pass's reading stands.
@@ -863,7 +878,9 @@ void VoiceManager::ProcessAllVoices(unsigned start, unsigned end, float** output
         LookUpGroup(entry.engine, entry.pad);
         const bool closesLayer = (entry.closes & kClosesLayer) != 0;
         const bool closesPad = (entry.closes & kClosesPad) != 0;
-        const bool closesEngine = (entry.closes & kClosesEngine) != 0;
+        // A steady head's last engine may have voices behind the head.
+        const bool closesEngine =
+            (entry.closes & kClosesEngine) != 0 && (i + 1 != m_walkEnd || m_headClosesEngine);
         if (padStarts) PlanPad(i);
         if (layerStarts) PlanLayer(i);
         padStarts = closesPad;
@@ -873,7 +890,10 @@ void VoiceManager::ProcessAllVoices(unsigned start, unsigned end, float** output
             voice->TakeHandOff(&m_group, closesLayer, m_buffers[m_padTarget], m_buffers[m_padTarget + 1], m_layerPeaks);
         else
             voice->TakeHandOff(&m_group, closesLayer, nullptr, nullptr, false);
-        voice->Process(s, e, outputs);
+        if (m_steadyChunk)
+            voice->ProcessSteady(end, m_steadyChunk, outputs);
+        else
+            voice->Process(s, e, outputs);
         voice->HandChunkFacts(nullptr);
         bool layerHandedOver = false;
         if (closesLayer && m_layerDirect)
@@ -889,10 +909,156 @@ void VoiceManager::ProcessAllVoices(unsigned start, unsigned end, float** output
         if (closesEngine) ProcessEngineFX(voice, padHandedOver ? padBus : kEngineBus, start, end, outputs);
     }
     m_current = kNoVerdict;
-    for (TorvaVoice* voice : {m_previewVoice.get(), m_barClickVoice.get(), m_beatClickVoice.get()})
-        if (voice->GetVoiceState() != TorvaVoice::kFree) voice->Process(s, e, outputs);
+    // The steady head's walk: none of these sounds (its check saw to it).
+    if (m_steadyChunk == 0)
+        for (TorvaVoice* voice : {m_previewVoice.get(), m_barClickVoice.get(), m_beatClickVoice.get()})
+            if (voice->GetVoiceState() != TorvaVoice::kFree) voice->Process(s, e, outputs);
     m_normalPool.TerminateVoices();
     m_timeStretchPool.TerminateVoices();
+}
+
+void VoiceManager::RefreshPlan() noexcept
+{
+    NoteEdits();
+    // The plan stands while the list and the memo epoch do: a listed voice
+    // turns free only as it leaves the list (or all are reset under it).
+    if (m_planList == m_listSerial && m_planEpoch == m_memoEpoch) return;
+    for (std::size_t i = 0; i < m_sortedVoices.size(); ++i)
+    {
+        const TorvaVoice* voice = m_sortedVoices[i];
+        m_entries[i].free = voice && voice->GetVoiceState() == TorvaVoice::kFree;
+    }
+    for (std::size_t i = 0; i < m_sortedVoices.size(); ++i)
+    {
+        Entry& entry = m_entries[i];
+        entry.closes = Closes(i);
+        entry.plan = PlayTableAllows(entry.engine, entry.pad, entry.layerIndex) ? kPlays : 0;
+    }
+    m_planList = m_listSerial;
+    m_planEpoch = m_memoEpoch;
+}
+
+VoiceManager::SteadyRun VoiceManager::ProcessSteadyBlock(unsigned frames, unsigned chunk, float** outputs) noexcept
+{
+    m_meteringDone = false;
+    m_meterLookHeld = false;
+    m_restFrom = 0;
+    if (!m_steadyAllowed || chunk == 0 || frames <= chunk || !m_delegate || m_probe.load(std::memory_order_acquire))
+        return kSubBlockWalks;
+    if (!m_buffers[kVoiceLeft]) UpdateTemporaryBuffers();
+    if (!m_buffersComplete || m_sortedVoices.empty()) return kSubBlockWalks;
+    // Meters being read: the one-second look at the reads must fall outside the block.
+    if (m_metering && m_meterFrames + frames >= static_cast<unsigned>(m_sampleRate)) return kSubBlockWalks;
+    if (m_previewVoice->GetVoiceState() != TorvaVoice::kFree || m_barClickVoice->GetVoiceState() != TorvaVoice::kFree ||
+        m_beatClickVoice->GetVoiceState() != TorvaVoice::kFree)
+        return kSubBlockWalks;
+    const bool handOver = (_mm_getcsr() & VDSP::FloatingPointControl::kSSERounding) ==
+                          static_cast<unsigned>(FE_DOWNWARD) << 3;
+    if (!handOver || !m_passThroughAllowed.load(std::memory_order_relaxed)) return kSubBlockWalks;
+    // The first walk's terminations, made here: the plan is read of the list it walks.
+    m_normalPool.TerminateVoices();
+    m_timeStretchPool.TerminateVoices();
+    if (m_sortedVoices.empty()) return kSubBlockWalks;
+    RefreshPlan();
+    const std::size_t count = m_sortedVoices.size();
+    std::size_t steady = 0;
+    for (; steady < count; ++steady)
+    {
+        const TorvaVoice* voice = m_sortedVoices[steady];
+        const Entry& entry = m_entries[steady];
+        if (!voice || entry.free || !(entry.plan & kPlays) || !voice->IsSteadyFor(frames)) break;
+    }
+    if (steady == 0) return kSubBlockWalks;
+    // Meters not read: the first sub-block's look at the reads, made once. A
+    // read turns them on, and the sub-block walks take the block; read, the
+    // walks count the block's frames towards the next look.
+    if (!m_metering)
+    {
+        UpdateMetering(chunk);
+        m_meteringDone = true;
+        if (m_metering) return kSubBlockWalks;
+    }
+    m_passThrough = true;
+    bool engineCloses = false;
+    const std::size_t head = PlanPassesThrough(steady, engineCloses);
+    // The look made stands for the first sub-block walk's.
+    if (head == 0) return kSubBlockWalks;
+    const bool whole = head == count && engineCloses;
+    m_walkEnd = head;
+    m_headClosesEngine = engineCloses;
+    m_steadyChunk = chunk;
+    // Read, the meters count the block's frames in the sub-block walks that follow.
+    if (!whole && m_metering) m_meteringDone = true;
+    ProcessAllVoices(0, frames, outputs);
+    m_steadyChunk = 0;
+    m_walkEnd = ~std::size_t{0};
+    m_headClosesEngine = true;
+    ++m_steadyBlocks;
+    m_steadyVoices += head;
+    if (whole) return kWholeBlock;
+    ++m_steadyPrefixes;
+    m_restGroup = m_group;
+    m_restEngineBusWritten = m_engineBusWritten;
+    m_restEngineOpen = !engineCloses;
+    m_restFrom = head;
+    m_meterLookHeld = !m_metering;
+    return kSteadyPrefix;
+}
+
+void VoiceManager::EndSteadyBlock() noexcept
+{
+    m_restFrom = 0;
+    m_meterLookHeld = false;
+    m_meteringDone = false;
+}
+
+std::size_t VoiceManager::PlanPassesThrough(std::size_t limit, bool& engineCloses) noexcept
+{
+    m_group = Group{};
+    m_group.modCompute = m_delegate->GetModCompute();
+    m_padBusWritten = m_engineBusWritten = false;
+    bool layerStarts = true, padStarts = true;
+    std::size_t head = 0;
+    engineCloses = false;
+    for (std::size_t i = 0; i < limit; ++i)
+    {
+        const Entry& entry = m_entries[i];
+        LookUpGroup(entry.engine, entry.pad);
+        const bool closesLayer = (entry.closes & kClosesLayer) != 0;
+        const bool closesPad = (entry.closes & kClosesPad) != 0;
+        if (padStarts) PlanPad(i);
+        if (layerStarts) PlanLayer(i);
+        padStarts = closesPad;
+        layerStarts = closesLayer;
+        // Every voice mixes straight into its pad's target, and every pad
+        // passes on or adds its bus unchanged.
+        if (!m_layerDirect) break;
+        if (closesLayer) TargetWritten() = true;
+        if (!closesPad) continue;
+        if (!m_padDirect && !m_padIdle) break;
+        m_padBusWritten = false;
+        m_engineBusWritten = true;
+        // A whole pad more: its sum is in the engine bus, or past the engine.
+        head = i + 1;
+        engineCloses = false;
+        if (!(entry.closes & kClosesEngine)) continue;
+        m_engineBusWritten = false;
+        Engine* engine = m_group.engineObject;
+        engineCloses = true;
+        if (!engine) continue;
+        const EffectChain& chain = engine->GetEffectChain();
+        // A gain or pan on its way to new targets ramps over its call's
+        // length: only a fader held at unity and centre, with no value to
+        // take, is the same over the block as over its sub-blocks. Any other
+        // engine stage is left to the sub-block walks, and ends the head.
+        const float* values = m_group.modCompute;
+        engineCloses = !(!chain.IsEmpty() && chain.NeedsToProcess()) && engine->GetSetAuxSends() == 0 &&
+                       engine->IsNeutral() &&
+                       engine->GetModulatedParameterValue(Engine::Gain, values) == MixableObject::kDefaultGain &&
+                       engine->GetModulatedParameterValue(Engine::Pan, values) == MixableObject::kDefaultPan;
+        if (!engineCloses) break;
+    }
+    return head;
 }
 
 void VoiceManager::LookUpGroup(int e, int p) noexcept

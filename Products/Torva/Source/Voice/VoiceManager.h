@@ -172,6 +172,37 @@ public:
     // Renders the sub-block start .. end (exclusive) into the buses and the
     // 72 channels (64 host outputs, then the four aux pairs). Audio thread.
     void ProcessAllVoices(unsigned start, unsigned end, float** outputs) noexcept;
+    // How ProcessSteadyBlock took the block.
+    enum SteadyRun : uint8_t
+    {
+        kSubBlockWalks, // nothing rendered: the sub-block walks take every voice
+        kWholeBlock,    // every voice rendered: no sub-block walk follows
+        kSteadyPrefix,  // the list's head rendered: the sub-block walks take the rest
+    };
+    // The block 0 .. frames, when nothing in it can start a voice or reach a
+    // steady one (the caller has seen to the rest of the block). The list's
+    // longest head of whole pads whose voices are all steady and whose
+    // layer and pad stages pass through or stand idle is rendered in one
+    // walk: each voice runs its chunks of `chunk` frames in one call and
+    // every stage works over the block at once. When that head is the whole
+    // list and every engine stage in it is a plain pass (no chain, send or
+    // ramp), the block is done; otherwise each sub-block walk after it
+    // starts behind the head, closing the head's last engine where the walk
+    // would, so every sample takes the same adds in the same order as the
+    // sub-block walks alone. Until EndSteadyBlock. Audio thread.
+    SteadyRun ProcessSteadyBlock(unsigned frames, unsigned chunk, float** outputs) noexcept;
+    // After the block's last sub-block walk. Audio thread.
+    void EndSteadyBlock() noexcept;
+    // Off: every block takes the sub-block walks (tests: the path to
+    // compare with). Before blocks run.
+    void SetSteadyBlocksAllowed(bool allowed) noexcept { m_steadyAllowed = allowed; }
+    // Blocks whose voices, all or a head of them, were rendered by
+    // ProcessSteadyBlock, and the voices so rendered, block by block
+    // (tests: between blocks).
+    uint64_t GetSteadyBlockCount() const noexcept { return m_steadyBlocks; }
+    uint64_t GetSteadyVoiceCount() const noexcept { return m_steadyVoices; }
+    // Of the steady blocks, those where sub-block walks took the rest.
+    uint64_t GetSteadyPrefixCount() const noexcept { return m_steadyPrefixes; }
     // Whether the last sub-block rendered anything (false: it wrote no bus,
     // buffer or channel). Audio thread.
     bool WroteLastSubBlock() const noexcept { return m_wroteLastSubBlock; }
@@ -325,6 +356,13 @@ private:
     // Once a sub-block, before any object is read: an edit since moves the
     // memo epoch (one made during the walk shows at the next sub-block).
     void NoteEdits() noexcept;
+    // The walk's plan of the list, made again when the list or the memo epoch moved.
+    void RefreshPlan() noexcept;
+    // The walk's stage plan run without audio over the first `limit`
+    // voices: the length of the head of whole pads whose stages pass
+    // through or stand idle, and whether that head's last engine stage, if
+    // it closes one, is a plain pass.
+    std::size_t PlanPassesThrough(std::size_t limit, bool& engineCloses) noexcept;
     // Counts a stage's fader that came to rest or left it (`wasNeutral`: as
     // it was before the stage): every memo is read again.
     void NoteFaderMove(bool wasNeutral, const MixableObject& fader) noexcept;
@@ -363,6 +401,26 @@ private:
     TorvaVoice* m_timeStretchVoices[kNumberOfTimeStretchVoices] = {};
     std::vector<TorvaVoice*> m_sortedVoices;
     bool m_wroteLastSubBlock = false;
+    // The steady walk's chunk length (0: the sub-block walk).
+    unsigned m_steadyChunk = 0;
+    bool m_steadyAllowed = true;
+    uint64_t m_steadyBlocks = 0;
+    uint64_t m_steadyVoices = 0;
+    uint64_t m_steadyPrefixes = 0;
+    // The first sub-block's meter update was made by the steady check.
+    bool m_meteringDone = false;
+    // Meters not read at the steady check: no sub-block walk of the block looks again.
+    bool m_meterLookHeld = false;
+    // The steady head's walk stops at this entry (the list's size otherwise)...
+    std::size_t m_walkEnd = ~std::size_t{0};
+    // ... and closes its last voice's engine only when this is set.
+    bool m_headClosesEngine = true;
+    // Non-zero: the sub-block walks start at this entry, from the walk's
+    // state as the head's walk left it.
+    std::size_t m_restFrom = 0;
+    bool m_restEngineBusWritten = false;
+    // The head's last engine stage is left to the sub-block walks.
+    bool m_restEngineOpen = false;
     uint64_t m_outputsWritten = 0;
     VFoundation::VObjectRef<TorvaVoice> m_previewVoice;
     VFoundation::VObjectRef<TorvaVoice> m_barClickVoice;
@@ -473,6 +531,8 @@ private:
         bool positionsShown = false;
     };
     Group m_group;
+    // The group as the steady head's walk left it.
+    Group m_restGroup;
     bool m_preFade[4] = {};
     float* m_buffers[21] = {};
     // Every one of m_buffers is there, as UpdateTemporaryBuffers found them.

@@ -1,0 +1,383 @@
+// Blocks in which nothing can reach a sounding voice render each voice's
+// chunks in one call. Two instances built alike hear the same host, one of
+// them made to walk its voices sub-block by sub-block: each block's 64
+// outputs must be the same bit for bit, and the steady path must have been
+// taken where the block allows it and passed over where it does not.
+#include "Engine.h"
+#include "EngineState.h"
+#include "Layer.h"
+#include "MessageType.h"
+#include "Modulator.h"
+#include "Pad.h"
+#include "ScopedRealtimeCheck.h"
+#include "Step.h"
+#include "StepPattern.h"
+#include "Track.h"
+#include "TorvaTestSupport.h"
+#include "VoiceManager.h"
+#include "VoicePlaybackTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using TorvaTest::VST2TestHost;
+using MT = MessageType::EMessageType;
+
+constexpr float kRate = 44100.0f;
+
+// What the steady instance must show: steady blocks counted, or none.
+enum class Expect
+{
+    kSteady, // some blocks render every voice in one walk
+    kHead,   // some blocks render a steady head, the sub-block walks the rest
+    kNever,  // no block may go steady
+};
+
+struct Script
+{
+    const char* name;
+    std::function<void(Torva&)> build;
+    // Called with the block's index before each block.
+    std::function<void(int, VST2TestHost&, Torva&)> before;
+    int blocks;
+    Expect expect;
+    // These blocks must not be steady (their events reach a voice).
+    std::vector<int> notSteady = {};
+    // At least this many frames are played, whatever the block size.
+    int64_t frames = 0;
+    // Frames first .. end (exclusive) hold a step's note: not steady.
+    std::function<bool(int64_t, int64_t)> due = nullptr;
+};
+
+class SteadyBlock : public TorvaTest::InstrumentTest
+{
+protected:
+    // Held from the first block to the last read: the editors' housekeeping
+    // clears meters and drains the queue on their own timers.
+    class EditorsHeld
+    {
+    public:
+        EditorsHeld(std::initializer_list<Torva*> torvas)
+        {
+            for (Torva* torva : torvas)
+                m_locks.emplace_back(torva->EditorMutex());
+        }
+        void Release() { m_locks.clear(); }
+
+    private:
+        std::vector<std::unique_lock<std::recursive_mutex>> m_locks;
+    };
+
+    void TearDown() override
+    {
+        if (m_cut.Effect())
+            m_cut.Close();
+        InstrumentTest::TearDown();
+    }
+
+    Torva& Open(VST2TestHost& host, int32_t block)
+    {
+        host.Adopt(ISynthInfo::Get()->NewSynth(VST2TestHost::Callback())->getAeffect());
+        auto* torva = static_cast<Torva*>(static_cast<AudioEffectX*>(host.Effect()->object));
+        host.TimeInfo() = VstTimeInfo{};
+        host.Start(kRate, block);
+        host.TimeInfo().tempo = 120.0;
+        host.TimeInfo().flags |= kVstTempoValid | kVstPpqPosValid;
+        return *torva;
+    }
+
+    // Two seconds of stereo noise falling to silence, held by the envelope
+    // for the whole sound, on pads 0..3 of engine 0 and pad 0 of engine 1.
+    static void RingingKit(Torva& torva)
+    {
+        const int frames = 2 * static_cast<int>(kRate);
+        std::vector<float> samples(static_cast<size_t>(2 * frames));
+        uint32_t seed = 7;
+        for (size_t i = 0; i < samples.size(); ++i)
+        {
+            seed = seed * 1664525u + 1013904223u;
+            samples[i] = (static_cast<float>(seed >> 8) / 16777216.0f - 0.5f) *
+                         (1.0f - static_cast<float>(i / 2) / static_cast<float>(frames));
+        }
+        static const std::string path =
+            VoicePlaybackTest::MakeFloatWav("steady-noise.wav", samples, 2, static_cast<int>(kRate));
+        VFoundation::VObjectRef<AudioFile> file =
+            torva.GetAudioFileManager()->LoadSample(VFoundation::SString(path.c_str()), true, false);
+        ASSERT_TRUE(file && file->HasAudioBuffer());
+        for (const auto& [e, p] : {std::pair{0, 0}, {0, 1}, {0, 2}, {0, 3}, {1, 0}})
+        {
+            auto layer = VFoundation::MakeRef<Layer>(e, p, 0, static_cast<ILayerSerializationDelegate*>(&torva),
+                                                     torva.GetSongInfo());
+            layer->SetAudioFile(file, true);
+            layer->SetLayerCutMode(p == 1 ? Layer::NotCut : Layer::BySelf);
+            layer->SetLayerParameter(Layer::AmpEnvSustain, 1.0f, Defines::ActualParameter);
+            layer->SetLayerParameter(Layer::AmpEnvHold, 1.0f, Defines::ActualParameter);
+            VFoundation::VObjectRef<Layer> out;
+            torva.GetPadPtr(e, p)->SwapLayer(0, layer, out);
+        }
+        // The editor's engine meters its pads and layers, which keeps their
+        // stages working: the kit's engines are not it.
+        torva.SelectEngine(7);
+    }
+
+    static Layer& LayerOf(Torva& torva, int engine, int pad) { return *torva.GetPadPtr(engine, pad)->GetLayerPtr(0); }
+
+    // Engine 0's pattern plays pad 2 at steps 3 and 9 and pad 0 at step 12,
+    // shifted late (a sixteenth is 5512.5 frames, the bar 16 of them).
+    static void PlaceSteps(Torva& torva)
+    {
+        Engine& engine = *torva.GetEngine(0);
+        StepPattern& pattern =
+            *engine.GetPatternPtr(static_cast<unsigned>(engine.GetEngineState().GetCurrentPattern()));
+        if (!pattern.GetTrackPtr(0)) pattern.AllocateAllTracks(16);
+        ASSERT_EQ(pattern.GetNumberOfSteps(), 16u);
+        pattern.GetTrackPtr(2)->GetStep(3)->SetStepOn();
+        pattern.GetTrackPtr(2)->GetStep(9)->SetStepOn();
+        Step& late = *pattern.GetTrackPtr(0)->GetStep(12);
+        late.SetStepOn();
+        late.SetGraphStatus(Step::Shift, 0.8f);
+    }
+    static bool StepDue(int64_t first, int64_t end)
+    {
+        for (const double at : {3.0, 9.0, 12.6})
+            for (double f = at * 5512.5; f < static_cast<double>(end) + 1.0; f += 16 * 5512.5)
+                if (f >= static_cast<double>(first) - 1.0) return true;
+        return false;
+    }
+
+    // Block 1 starts notes on every pad (pad 1 twice, its voices overlapping).
+    static void Notes(int b, VST2TestHost& host)
+    {
+        if (b != 1)
+            return;
+        host.ClearEvents();
+        host.AddMidiEvent(3, 0x90, 36, 100);
+        host.AddMidiEvent(5, 0x90, 37, 90);
+        host.AddMidiEvent(9, 0x90, 37, 70);
+        host.AddMidiEvent(17, 0x90, 38, 127);
+        host.AddMidiEvent(20, 0x90, 39, 40);
+        host.AddMidiEvent(24, 0x91, 36, 100);
+        host.SendEvents();
+    }
+
+    void Compare(const Script& script, int32_t block)
+    {
+        SCOPED_TRACE(std::string(script.name) + ", blocks of " + std::to_string(block));
+        Torva& steady = Open(m_host, block);
+        Torva& cut = Open(m_cut, block);
+        cut.GetVoiceManager()->SetSteadyBlocksAllowed(false);
+        EditorsHeld held{&steady, &cut};
+        for (Torva* torva : {&steady, &cut})
+        {
+            script.build(*torva);
+            if (HasFatalFailure())
+                return;
+        }
+        const VoiceManager& voices = *steady.GetVoiceManager();
+        const int blocks = std::max(script.blocks, static_cast<int>((script.frames + block - 1) / block));
+        for (int b = 0; b < blocks; ++b)
+        {
+            for (VST2TestHost* host : {&m_host, &m_cut})
+            {
+                host->ClearEvents();
+                host->SendEvents();
+                host->FillOutputs(0.5f);
+                Torva& torva = host == &m_host ? steady : cut;
+                Notes(b, *host);
+                if (script.before)
+                    script.before(b, *host, torva);
+            }
+            const uint64_t counted = voices.GetSteadyBlockCount();
+            {
+                TorvaTest::ScopedRealtimeCheck check("a steady block");
+                m_host.ProcessReplacing(block);
+            }
+            m_cut.ProcessReplacing(block);
+            for (int c = 0; c < VST2TestHost::kMaxChannels; ++c)
+                ASSERT_EQ(std::memcmp(m_host.Output(c), m_cut.Output(c), sizeof(float) * static_cast<size_t>(block)), 0)
+                    << "block " << b << " output " << c;
+            for (const int n : script.notSteady)
+            {
+                if (n == b)
+                {
+                    EXPECT_EQ(voices.GetSteadyBlockCount(), counted) << "block " << b << " went steady";
+                }
+            }
+            if (b == 1)
+            {
+                EXPECT_EQ(voices.GetSteadyBlockCount(), counted) << "the notes' block went steady";
+            }
+            if (script.due && script.due(int64_t{b} * block, int64_t{b + 1} * block))
+            {
+                EXPECT_EQ(voices.GetSteadyBlockCount(), counted) << "block " << b << " holds a step but went steady";
+            }
+            if (m_host.TimeInfo().flags & kVstTransportPlaying)
+                for (VST2TestHost* host : {&m_host, &m_cut})
+                    host->TimeInfo().ppqPos += static_cast<double>(block) * 120.0 / 60.0 / kRate;
+        }
+        EXPECT_EQ(cut.GetVoiceManager()->GetSteadyBlockCount(), 0u);
+        if (script.expect == Expect::kSteady)
+        {
+            EXPECT_GT(voices.GetSteadyBlockCount(), voices.GetSteadyPrefixCount()) << "no block went steady whole";
+        }
+        else if (script.expect == Expect::kHead)
+        {
+            EXPECT_GT(voices.GetSteadyPrefixCount(), 0u) << "no block went steady in its head";
+        }
+        else
+        {
+            EXPECT_EQ(voices.GetSteadyBlockCount(), 0u);
+        }
+        held.Release();
+        m_host.Close();
+        m_cut.Close();
+    }
+
+    VST2TestHost m_cut;
+};
+
+TEST_F(SteadyBlock, RendersAsTheSubBlockWalksDo)
+{
+    const auto message = [](int at, MT type)
+    {
+        return [at, type](int b, VST2TestHost&, Torva& torva)
+        {
+            if (b == at)
+                torva.GetMessagePort()->PostGlobalMessageToSynth(type, {});
+        };
+    };
+    const std::vector<Script> scripts = {
+        {"notes ring through quiet blocks", RingingKit, nullptr, 40, Expect::kSteady},
+        {"the host plays with no pattern powered",
+         [](Torva& torva) {
+             RingingKit(torva);
+             for (int e = 0; e < 8; ++e) torva.GetEngine(e)->GetEngineState().SetPatternPower(false);
+         },
+         [](int b, VST2TestHost& host, Torva&) {
+             if (b == 0) host.TimeInfo().flags |= kVstTransportPlaying;
+         },
+         40, Expect::kSteady},
+        {"a later note cuts its pad's voice",
+         RingingKit,
+         [](int b, VST2TestHost& host, Torva&)
+         {
+             if (b != 12)
+                 return;
+             host.ClearEvents();
+             host.AddMidiEvent(21, 0x90, 38, 100);
+             host.SendEvents();
+         },
+         30,
+         Expect::kSteady,
+         {12}},
+        {"a gated layer's note-off",
+         [](Torva& torva)
+         {
+             RingingKit(torva);
+             LayerOf(torva, 0, 2).SetLayerPlaybackMode(Layer::Gated);
+         },
+         [](int b, VST2TestHost& host, Torva&)
+         {
+             if (b != 10)
+                 return;
+             host.ClearEvents();
+             host.AddMidiEvent(29, 0x80, 38, 0);
+             host.SendEvents();
+         },
+         30,
+         Expect::kSteady,
+         {10}},
+        {"a panic posted by the editor", RingingKit, message(9, MT::e_panic), 20, Expect::kSteady, {9}},
+        {"a modulated layer gain",
+         [](Torva& torva)
+         {
+             RingingKit(torva);
+             LayerOf(torva, 0, 0).SetLayerParameter(Layer::Gain, 0.4f, Defines::Slot1);
+             VFoundation::VObjectRef<Modulator> lfo = Modulator::AllocateModulator(Modulator::kLFO);
+             lfo->SetSampleRate(kRate, kRate, 1);
+             torva.SetModulator(0, lfo);
+         },
+         nullptr, 20, Expect::kNever},
+        {"an envelope modulates its layer's pitch",
+         [](Torva& torva)
+         {
+             RingingKit(torva);
+             LayerOf(torva, 0, 3).SetLayerParameter(Layer::FineTune, 0.3f, Defines::AmpEnvelope);
+         },
+         nullptr, 20, Expect::kHead},
+        {"an engine fader off unity",
+         [](Torva& torva)
+         {
+             RingingKit(torva);
+             torva.GetEngine(1)->SetParameter(Engine::Gain, 0.6f, Defines::ActualParameter);
+         },
+         nullptr, 20, Expect::kHead},
+        {"the editor's engine holds the notes: its pads are metered",
+         [](Torva& torva) {
+             RingingKit(torva);
+             torva.SelectEngine(0);
+         },
+         [](int, VST2TestHost&, Torva& torva) { torva.NoteVoiceMeterRead(); }, 20, Expect::kNever},
+        {"short notes end inside blocks",
+         [](Torva& torva)
+         {
+             RingingKit(torva);
+             for (int p = 0; p < 4; ++p)
+                 LayerOf(torva, 0, p).SetLayerParameter(Layer::AmpEnvHold, 0.2f, Defines::ActualParameter);
+         },
+         nullptr, 120, Expect::kSteady},
+        {"one pad's voice ends while the others ring",
+         [](Torva& torva)
+         {
+             RingingKit(torva);
+             LayerOf(torva, 0, 3).SetLayerParameter(Layer::AmpEnvHold, 0.2f, Defines::ActualParameter);
+         },
+         nullptr, 0, Expect::kHead, {}, 60000},
+        {"the host plays a powered pattern, its steps inside some blocks",
+         [](Torva& torva)
+         {
+             RingingKit(torva);
+             PlaceSteps(torva);
+         },
+         [](int b, VST2TestHost& host, Torva&) {
+             if (b == 0) host.TimeInfo().flags |= kVstTransportPlaying;
+         },
+         0, Expect::kHead, {}, 100000, StepDue},
+        {"a pattern switched on as the host plays",
+         [](Torva& torva)
+         {
+             RingingKit(torva);
+             PlaceSteps(torva);
+             torva.GetEngine(0)->GetEngineState().SetPatternPower(false);
+         },
+         [](int b, VST2TestHost& host, Torva& torva)
+         {
+             if (b == 0) host.TimeInfo().flags |= kVstTransportPlaying;
+             if (host.TimeInfo().ppqPos * 60.0 / 120.0 * kRate >= 30000.0 &&
+                 !torva.GetEngine(0)->GetEngineState().IsPatternPowerOn())
+                 torva.GetMessagePort()->PostMessageToSynth(MT::e_setPatternPowerState, {0}, {true, false});
+         },
+         0, Expect::kHead, {}, 100000, [](int64_t first, int64_t end) {
+             return end > 30000 && StepDue(std::max<int64_t>(first, 30000), end);
+         }},
+    };
+    for (const int32_t block : {64, 300, 512, 4096})
+        for (const Script& script : scripts)
+        {
+            Compare(script, block);
+            if (HasFatalFailure())
+                return;
+        }
+}
+
+} // namespace
