@@ -2,6 +2,7 @@
 
 #include "Producer.h"
 #include "Reclamation.h"
+#include "RingSamples.h"
 
 #include <chrono>
 #include <cstdio>
@@ -116,19 +117,17 @@ int32_t Consumer::Pull(float* left, float* right, int32_t frames) noexcept
     const int32_t position = PositionOf(w);
     const uint16_t tag = TagOf(w);
     const int32_t tail = kRingFrames - position;
-    const size_t bytes = sizeof(float) * static_cast<size_t>(frames);
     if (tail < frames)
     {
-        const size_t first = sizeof(float) * static_cast<size_t>(tail);
-        std::memcpy(left, producer->LeftRing() + position, first);
-        std::memcpy(right, producer->RightRing() + position, first);
-        std::memcpy(left + tail, producer->LeftRing(), bytes - first);
-        std::memcpy(right + tail, producer->RightRing(), bytes - first);
+        LoadFromRing(left, producer->LeftRing() + position, tail);
+        LoadFromRing(right, producer->RightRing() + position, tail);
+        LoadFromRing(left + tail, producer->LeftRing(), frames - tail);
+        LoadFromRing(right + tail, producer->RightRing(), frames - tail);
     }
     else
     {
-        std::memcpy(left, producer->LeftRing() + position, bytes);
-        std::memcpy(right, producer->RightRing() + position, bytes);
+        LoadFromRing(left, producer->LeftRing() + position, frames);
+        LoadFromRing(right, producer->RightRing() + position, frames);
     }
     int32_t next = position + frames;
     if (next >= kRingFrames)

@@ -1,6 +1,7 @@
 #include "Producer.h"
 
 #include "Reclamation.h"
+#include "RingSamples.h"
 
 #include <cstdio>
 #include <cstring>
@@ -157,21 +158,19 @@ void Producer::Push(const float* left, const float* right, int32_t frames) noexc
         return;
     const int32_t position = m_writePosition.load(std::memory_order_relaxed);
     const int32_t tail = kRingFrames - position;
-    const size_t bytes = sizeof(float) * static_cast<size_t>(frames);
     int32_t next = position + frames;
     if (tail < frames)
     {
-        const size_t first = sizeof(float) * static_cast<size_t>(tail);
-        std::memcpy(m_left.get() + position, left, first);
-        std::memcpy(m_right.get() + position, right, first);
-        std::memcpy(m_left.get(), left + tail, bytes - first);
-        std::memcpy(m_right.get(), right + tail, bytes - first);
+        StoreToRing(m_left.get() + position, left, tail);
+        StoreToRing(m_right.get() + position, right, tail);
+        StoreToRing(m_left.get(), left + tail, frames - tail);
+        StoreToRing(m_right.get(), right + tail, frames - tail);
         next = frames - tail;
     }
     else
     {
-        std::memcpy(m_left.get() + position, left, bytes);
-        std::memcpy(m_right.get() + position, right, bytes);
+        StoreToRing(m_left.get() + position, left, frames);
+        StoreToRing(m_right.get() + position, right, frames);
         if (next == kRingFrames)
             next = 0;
     }
