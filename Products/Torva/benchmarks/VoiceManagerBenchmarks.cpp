@@ -170,13 +170,10 @@ Events EveryPadEachSecond(const Layout& layout, int rate)
     };
 }
 
-void BM_Plain64Filtered16At256(benchmark::State& state)
+// Each pad retriggered every 2 s (its 4 s sound cut by its next hit), and 16
+// plain pads hit again in between: 64 plain, 16 filtered.
+void HitSixtyFourPads(TorvaTest::VST2TestHost& host, int64_t at, int32_t frames)
 {
-    // Engine 0's 64 pads: 48 plain, 16 filtered; 16 of the plain ones doubled.
-    const Layout layout{1, 64, 1, 16, Layer::BySelf};
-    RunBlocks(state, 256, kRate, layout, [](TorvaTest::VST2TestHost& host, int64_t at, int32_t frames) {
-        // Each pad retriggered every 2 s (its 4 s sound cut by its next hit),
-        // and 16 plain pads hit again in between: 64 plain, 16 filtered.
         for (int n = 0; n < 80; ++n)
         {
             const int64_t when = n < 64 ? n * (2 * kRate / 64) : (n - 64) * (2 * kRate / 64) + kRate;
@@ -184,7 +181,13 @@ void BM_Plain64Filtered16At256(benchmark::State& state)
             if (offset < frames)
                 host.AddMidiEvent(static_cast<int32_t>(offset), 0x90, static_cast<unsigned char>(36 + (n < 64 ? n : n - 64)), 100);
         }
-    });
+}
+
+void BM_Plain64Filtered16At256(benchmark::State& state)
+{
+    // Engine 0's 64 pads: 48 plain, 16 filtered; 16 of the plain ones doubled.
+    const Layout layout{1, 64, 1, 16, Layer::BySelf};
+    RunBlocks(state, 256, kRate, layout, HitSixtyFourPads);
 }
 BENCHMARK(BM_Plain64Filtered16At256)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -193,15 +196,7 @@ void BM_Plain64Filtered16At256Unpowered(benchmark::State& state)
 {
     Layout layout{1, 64, 1, 16, Layer::BySelf};
     layout.patternsPowered = false;
-    RunBlocks(state, 256, kRate, layout, [](TorvaTest::VST2TestHost& host, int64_t at, int32_t frames) {
-        for (int n = 0; n < 80; ++n)
-        {
-            const int64_t when = n < 64 ? n * (2 * kRate / 64) : (n - 64) * (2 * kRate / 64) + kRate;
-            const int64_t offset = (when - at % (2 * kRate) + 2 * kRate) % (2 * kRate);
-            if (offset < frames)
-                host.AddMidiEvent(static_cast<int32_t>(offset), 0x90, static_cast<unsigned char>(36 + (n < 64 ? n : n - 64)), 100);
-        }
-    });
+    RunBlocks(state, 256, kRate, layout, HitSixtyFourPads);
 }
 BENCHMARK(BM_Plain64Filtered16At256Unpowered)->Iterations(1)->Unit(benchmark::kMillisecond);
 

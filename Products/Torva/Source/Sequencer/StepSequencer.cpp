@@ -122,16 +122,8 @@ bool StepSequencer::NothingDueWithin(unsigned frames) noexcept
     {
         Engine* owner = m_delegate->GetEnginePtr(static_cast<int>(engine));
         if (!owner) continue;
-        EngineView& view = m_kept[engine].view;
-        if (!view.known || view.owner != owner || view.revision != revision) See(view, owner, revision);
+        EngineView& view = Refresh(m_kept[engine].view, owner, revision);
         EngineState* state = view.state;
-        if (const int32_t patternIndex = state->GetCurrentPattern(); patternIndex != view.patternIndex)
-        {
-            view.pattern = patternIndex >= 0 && patternIndex < static_cast<int32_t>(Engine::kNumberOfPatterns)
-                               ? owner->GetPatternPtr(static_cast<unsigned>(patternIndex))
-                               : nullptr;
-            view.patternIndex = patternIndex;
-        }
         if (!state->IsPatternPowerOn()) continue;
         // A resync moves the process offset at the next call.
         if (state->NeedsPhaseResync() || state->NeedsResync()) return false;
@@ -195,6 +187,19 @@ void StepSequencer::See(EngineView& view, Engine* owner, uint32_t revision) noex
     view.known = true;
 }
 
+StepSequencer::EngineView& StepSequencer::Refresh(EngineView& view, Engine* owner, uint32_t revision) noexcept
+{
+    if (!view.known || view.owner != owner || view.revision != revision) See(view, owner, revision);
+    if (const int32_t patternIndex = view.state->GetCurrentPattern(); patternIndex != view.patternIndex)
+    {
+        view.pattern = patternIndex >= 0 && patternIndex < static_cast<int32_t>(Engine::kNumberOfPatterns)
+                           ? owner->GetPatternPtr(static_cast<unsigned>(patternIndex))
+                           : nullptr;
+        view.patternIndex = patternIndex;
+    }
+    return view;
+}
+
 void StepSequencer::ProcessEngine(unsigned engine, const Call& call) noexcept
 {
     const int e = static_cast<int>(engine);
@@ -202,16 +207,8 @@ void StepSequencer::ProcessEngine(unsigned engine, const Call& call) noexcept
     const TimeInfo* time = call.time;
     const double length = call.length;
     if (!owner || !call.timed) return;
-    EngineView& view = m_kept[engine].view;
-    if (!view.known || view.owner != owner || view.revision != call.engines) See(view, owner, call.engines);
+    EngineView& view = Refresh(m_kept[engine].view, owner, call.engines);
     EngineState* state = view.state;
-    if (const int32_t patternIndex = state->GetCurrentPattern(); patternIndex != view.patternIndex)
-    {
-        view.pattern = patternIndex >= 0 && patternIndex < static_cast<int32_t>(Engine::kNumberOfPatterns)
-                           ? owner->GetPatternPtr(static_cast<unsigned>(patternIndex))
-                           : nullptr;
-        view.patternIndex = patternIndex;
-    }
     const StepPattern* pattern = view.pattern;
     const double multiplier = view.multiplier;
     // Every engine of every sub-block divides the same values unless the

@@ -116,6 +116,10 @@ private:
     // Reads the view anew when the engine in the slot or the count moved.
     // Audio thread.
     static void See(EngineView& view, Engine* owner, uint32_t revision) noexcept;
+    // The view of the engine in the slot, read anew as See says, with its
+    // current pattern looked up again when the engine switched patterns.
+    // Audio thread.
+    static EngineView& Refresh(EngineView& view, Engine* owner, uint32_t revision) noexcept;
 
     // The engine's objects as ProcessEngine found them, all present;
     // current: the editor shows this engine.

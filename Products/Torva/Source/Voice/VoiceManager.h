@@ -356,12 +356,13 @@ private:
     // Once a sub-block, before any object is read: an edit since moves the
     // memo epoch (one made during the walk shows at the next sub-block).
     void NoteEdits() noexcept;
-    // The walk's plan of the list, made again when the list or the memo epoch moved.
+    // The walk's plan of the list, made again when the list or the memo
+    // epoch moved. Audio thread.
     void RefreshPlan() noexcept;
     // The walk's stage plan run without audio over the first `limit`
     // voices: the length of the head of whole pads whose stages pass
     // through or stand idle, and whether that head's last engine stage, if
-    // it closes one, is a plain pass.
+    // it closes one, is a plain pass. Audio thread.
     std::size_t PlanPassesThrough(std::size_t limit, bool& engineCloses) noexcept;
     // Counts a stage's fader that came to rest or left it (`wasNeutral`: as
     // it was before the stage): every memo is read again.
