@@ -306,6 +306,28 @@ void BM_EmptyBlock32(benchmark::State& state)
 }
 BENCHMARK(BM_EmptyBlock32)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// The idle block back to back, timed by the benchmark's own loop (the block
+// medians above pay four clock and usage calls around each block). Range 1:
+// the host keeps buffers of its largest block (0, 4,096 frames, so the 64
+// outputs share cache sets) or of the block size (1).
+void BM_IdleBlock(benchmark::State& state)
+{
+    const auto frames = static_cast<int32_t>(state.range(0));
+    TorvaTest::VST2TestHost host(state.range(1) ? frames : TorvaTest::VST2TestHost::kMaxFrames);
+    {
+        QuietStandardError quiet;
+        if (!host.Load(TORVA2_BINARY) || !host.Instantiate()) return state.SkipWithError("no bundle");
+        host.Start(44100.0f, frames);
+    }
+    for (int i = 0; i < 1000; ++i) host.ProcessReplacing(frames);
+    TorvaTest::AllocationCounter counter;
+    for (auto _ : state) host.ProcessReplacing(frames);
+    state.counters["allocations_and_frees"] = static_cast<double>(counter.Allocations() + counter.Frees());
+    host.Stop();
+    host.Close();
+}
+BENCHMARK(BM_IdleBlock)->ArgsProduct({{32, 512}, {0, 1}})->Repetitions(5)->ReportAggregatesOnly(true);
+
 // The idle block's look at its 64 outputs, laid out as the tests' host lays
 // them (16 KiB apart, so they share cache sets): one output at a time (0),
 // or one call over all with the SSE (1) or the AVX kernel (2), which on this
