@@ -5,6 +5,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -18,6 +19,17 @@ extern char** environ;
 
 namespace TestTools {
 
+// The child's exit code, -1 where it ended by a signal. A signal the test
+// process takes while it waits (a timer of a library it loaded) is not the
+// child's end: the wait is asked again.
+inline int WaitForChild(pid_t pid)
+{
+    int status = 0;
+    while (waitpid(pid, &status, 0) != pid)
+        if (errno != EINTR) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 inline int Run(const std::vector<std::string>& arguments)
 {
     std::vector<char*> argv;
@@ -27,10 +39,7 @@ inline int Run(const std::vector<std::string>& arguments)
     pid_t pid = 0;
     if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
         return -1;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid)
-        return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return WaitForChild(pid);
 }
 
 // As Run, with standard output and standard error written to outputPath.
@@ -49,10 +58,7 @@ inline int RunWithOutput(const std::vector<std::string>& arguments, const std::s
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0)
         return -1;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid)
-        return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return WaitForChild(pid);
 }
 
 inline std::string TempPath(const std::string& name)

@@ -118,9 +118,23 @@ TEST_F(XServerFileDialog, OpenPresetDrawsTheDialogInTheWindowWithoutHoldingTheId
         }
     };
 
-    // Where the menu hangs, below the file button, without the menu.
+    // Where the menu hangs, below the file button, without the menu: taken
+    // once the window is drawn there and at rest (a loaded machine can bring
+    // the first exposure in after any fixed number of idle calls).
     constexpr int kAreaX = 1290, kAreaY = 50, kAreaW = 80, kAreaH = 100;
-    const std::vector<uint32_t> bare = TorvaTest::Area(display, parent, width, height, kAreaX, kAreaY, kAreaW, kAreaH);
+    std::vector<uint32_t> bare;
+    int samePasses = 0;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            idleAndSync(1);
+            std::vector<uint32_t> now = TorvaTest::Area(display, parent, width, height, kAreaX, kAreaY, kAreaW, kAreaH);
+            const bool drawn = std::any_of(now.begin(), now.end(), [](uint32_t pixel) { return pixel != 0; });
+            samePasses = drawn && now == bare ? samePasses + 1 : 0;
+            bare = std::move(now);
+            return samePasses >= 5;
+        },
+        client))
+        << "the window was drawn below the file button and came to rest";
     client.MoveTo(1254 + 17, 18 + 12);
     client.Click(1);
     client.Sync();

@@ -428,8 +428,9 @@ TEST(JobServers, ABurstFromTheAudioThreadWakesTheFeederOnce)
     EXPECT_EQ(refused, 0);
     // One wake-up of the sleeping feeder (counted outside sanitizer builds); a
     // pusher preempted mid-burst on a loaded machine finds it asleep again
-    // after each preemption. Waking it for every job made two calls a job.
-    EXPECT_LT(calls, kBurst / 2);
+    // after each preemption (a load of 250 gave 32 calls). Waking it for
+    // every job made two calls a job, twice this bound.
+    EXPECT_LT(calls, kBurst);
     EXPECT_EQ(locks, 0);
     EXPECT_EQ(allocations, 0u);
     EXPECT_EQ(frees, 0u);
