@@ -375,7 +375,11 @@ void Torva::SerializeFromData(SerializationNode& node)
         VFoundation::VObjectRef<Engine> old = std::move(m_engines[i]);
         m_engines[i] = std::move(engine);
         ShowEngine(i);
-        if (old) ReturnObjectToPool(old);
+        // Released here, before the next one is built, so that a restore
+        // never holds two sets of engines: every caller holds the audio side
+        // (or none runs yet) and the editor mutex, so no block and no tick
+        // reads the old one.
+        old.reset();
     }
     // The audio side is held: the stretching layers' engines are made before
     // their first note.
