@@ -91,7 +91,7 @@ private:
     alignas(std::atomic_ref<uint32_t>::required_alignment) mutable uint32_t m_entries[kCapacity];
 };
 
-class PadState : public VFoundation::VObject
+class alignas(4096) PadState : public VFoundation::VObject
 {
 public:
     V_DECLARE_CLASS(PadState)
@@ -222,10 +222,12 @@ private:
     };
     WaveView m_waveViews[kNumberOfLayers];
     std::atomic<bool> m_automationVisible;
-    TrackAutomationTypes m_automationTypes;
     std::atomic<uint32_t> m_currentLayer;
     AtomicSelection m_layerSelection;
     mutable std::mutex m_browserLocationLock;
     VFoundation::VFixedString<260> m_browserLocation;
     std::atomic<bool> m_hasBrowserLocation;
+    // Last, and the state a page apart: the lane entries a pad never uses
+    // then fill pages nothing else writes (TrackAutomationTypes).
+    TrackAutomationTypes m_automationTypes;
 };
