@@ -3,6 +3,8 @@
 // sub-block is fed from a counted test audio thread.
 #include "SamplerTestSupport.h"
 
+#include <sys/resource.h>
+
 #include <cmath>
 
 namespace TorvaTest {
@@ -342,6 +344,42 @@ TEST_F(SamplerRecording, BadSubBlocksAndAnEmptyPoolPostTheirCodesAndTheTakeGoesO
     ASSERT_EQ(seen.takes[0].left.size(), 96u) << "a gap where the pool was empty";
     ExpectFrames(Slice(seen.takes[0].left, 0, 64), Ramp(64));
     ExpectFrames(Slice(seen.takes[0].left, 64, 32), Ramp(32, 97));
+}
+
+// The work buffers take pages only as far as the block size reaches, and
+// those are backed before the audio thread gets there: a sub-block past the
+// backed frames faults (the count sees it), one within them never does.
+TEST_F(SamplerRecording, ASubBlockWithinTheBlockSizeFaultsNoPage)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's shadow memory takes first-touch faults of its own";
+#endif
+    const auto faultsFor = [&](uint32_t frames) {
+        const std::vector<float> ramp = Ramp(frames);
+        float* in[2] = {const_cast<float*>(ramp.data()), const_cast<float*>(ramp.data())};
+        float* out[Sampler::kNumSourceChannels];
+        for (uint32_t c = 0; c < Sampler::kNumSourceChannels; ++c) out[c] = outputs[c].data();
+        // Counted on this thread, whose stack is long in use (a fresh
+        // thread's stack would fault of its own), and outside the real-time
+        // guard, which would take the count's system call for the block's.
+        rusage before{}, after{};
+        getrusage(RUSAGE_THREAD, &before);
+        const bool processed = sampler->ProcessSamples(in, out, frames, 2);
+        getrusage(RUSAGE_THREAD, &after);
+        EXPECT_TRUE(processed);
+        return (after.ru_minflt + after.ru_majflt) - (before.ru_minflt + before.ru_majflt);
+    };
+    EXPECT_GT(faultsFor(16384), 0) << "frames past the backed ones are fresh pages";
+    // The kernel may move a page now and then: each attempt backs frames no
+    // block has reached yet.
+    long faults = -1;
+    for (uint32_t attempt = 0; attempt < 3 && faults != 0; ++attempt)
+    {
+        const uint32_t frames = 32768 + 16384 * attempt;
+        sampler->SetBlockSize(static_cast<int32_t>(frames));
+        faults = faultsFor(frames);
+    }
+    EXPECT_EQ(faults, 0);
 }
 
 TEST_F(SamplerRecording, TheEditorReadsAndRefillsWhileATakeRecords)

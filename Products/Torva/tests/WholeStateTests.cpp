@@ -7,6 +7,7 @@
 #include "Binding.h"
 #include "BindingMap.h"
 #include "Defines.h"
+#include "Engine.h"
 #include "Layer.h"
 #include "LayerTestSupport.h"
 #include "TestTiming.h"
@@ -440,6 +441,25 @@ TEST_F(WholeState, DamagedInputChangesNothing)
     std::ofstream(preset) << before;
     EXPECT_FALSE(m_torva->Serialize(SString(preset), true, false));
     VFoundation::VXMLFile::SetMaximumFileSize(VFoundation::VXMLFile::kDefaultMaximumFileSize);
+    EXPECT_EQ(Chunk(*m_torva), before);
+}
+
+// A restore builds one engine at a time and lets go of the one it replaces
+// before the next: nothing waits on an editor tick to free the old set, so a
+// restore never holds two. The state comes back whole.
+TEST_F(WholeState, ARestoreLetsGoOfEachReplacedEngineAtOnce)
+{
+    ChangeEverything(*m_torva);
+    const std::string before = Chunk(*m_torva);
+    std::vector<VFoundation::VObjectRef<Engine>> replaced;
+    for (int i = 0; i < Torva::kNumEngines; ++i) replaced.emplace_back(m_torva->GetEngine(i));
+    ASSERT_EQ(m_torva->setChunk(const_cast<char*>(before.data()), static_cast<int32_t>(before.size()), false),
+              static_cast<int32_t>(before.size()));
+    for (int i = 0; i < Torva::kNumEngines; ++i)
+    {
+        EXPECT_NE(m_torva->GetEngine(i), replaced[i].get()) << i;
+        EXPECT_EQ(replaced[i]->RetainCount(), 1) << "engine " << i << " is held only here, by nothing handed on";
+    }
     EXPECT_EQ(Chunk(*m_torva), before);
 }
 

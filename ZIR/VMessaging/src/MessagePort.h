@@ -167,19 +167,27 @@ public:
 
     // --- set-up (before messages flow: growing a queue empties it)
 
-    void RegisterMessageOfType(VClass* cls, int32_t poolSize)
+    // The queues grow by poolSize and the class gets twice poolSize messages.
+    // All are made now, or only `premade` of them (0 or more): the rest are
+    // made one at a time by the GetMessage that finds the pool empty, so at
+    // most as many exist as the pool promised, and taking the last one fails
+    // as it would have. Premake fewer only for a class no audio-thread code
+    // takes (an editor's undo copies): there a take may allocate.
+    void RegisterMessageOfType(VClass* cls, int32_t poolSize, int32_t premade = -1)
     {
         if (!cls || messagePools.Find(cls)) return;
         const unsigned long n = poolSize == -1 ? defaultPoolSize : static_cast<unsigned long>(std::max(poolSize, 0));
         auto pool = std::make_unique<Queue>();
         pool->SetCapacity(3 * n);
         for (Queue* q : {&synthQueue, &editorQueue, &disposalQueue}) q->SetCapacity(q->capacity + n);
-        for (unsigned long i = 0; i < 2 * n; ++i)
+        const unsigned long made = premade < 0 ? 2 * n : std::min(2 * n, static_cast<unsigned long>(premade));
+        for (unsigned long i = 0; i < made; ++i)
         {
             VObjectRef<Message> message = VFoundation::VObjectRefCast<Message>(cls->NewInstance());
             if (!message) break;
             pool->ring.PushObject(message); // a failed push leaves it with us, and it goes
         }
+        pool->unmade.store(2 * n - made, std::memory_order_relaxed);
         messagePools.Add(cls, std::move(pool));
     }
 
@@ -216,13 +224,13 @@ public:
     // --- taking messages
 
     // A pooled message, or empty when the class has none left. Audio thread
-    // too.
+    // too, for a class registered with all its messages made.
     VObjectRef<Message> GetMessage(const VClass* cls) noexcept
     {
         Queue* pool = messagePools.Find(cls);
         if (!pool) return {};
         VObjectRef<Message> message;
-        if (!pool->ring.PopObject(message)) return {};
+        if (!pool->ring.PopObject(message) && !(message = MakeUnmade(*pool, cls))) return {};
         message->Initialize();
         return message;
     }
@@ -501,7 +509,30 @@ private:
             ring.MakeResident();
             capacity = n;
         }
+        // A pool's messages not made yet (RegisterMessageOfType's premade).
+        std::atomic<unsigned long> unmade{0};
     };
+
+    // One of the pool's messages not made yet; empty when all were made.
+    // Editor and job threads only (see RegisterMessageOfType).
+    static VObjectRef<Message> MakeUnmade(Queue& pool, const VClass* cls) noexcept
+    {
+        unsigned long left = pool.unmade.load(std::memory_order_relaxed);
+        while (left > 0 && !pool.unmade.compare_exchange_weak(left, left - 1, std::memory_order_relaxed))
+        {
+        }
+        if (left == 0) return {};
+        VObjectRef<Message> message;
+        try
+        {
+            message = VFoundation::VObjectRefCast<Message>(cls->NewInstance());
+        }
+        catch (...)
+        {
+        }
+        if (!message) pool.unmade.fetch_add(1, std::memory_order_relaxed); // still owed
+        return message;
+    }
 
     static VObjectRef<Message> Prepare(VObjectRef<Message> message, uint32_t type,
                                        std::initializer_list<int32_t> indices,

@@ -89,6 +89,47 @@ TEST(MessagePort, PoolAndQueueSizes)
     EXPECT_TRUE(port.GetAllocatableMessage(TMessage<4, 4>::TheClass()));
 }
 
+// A class registered with few premade makes the rest as they are taken: the
+// queues are sized as for a full pool, a take fails only once all it promised
+// are out, and what comes back is taken again before anything new is made.
+// Two threads taking at once never make more than the promise.
+TEST(MessagePort, APoolMadeOnDemandKeepsItsPromise)
+{
+    Port port(8);
+    port.RegisterMessageOfType(DerivedMessage::TheClass(), 4, 1);
+    EXPECT_EQ(port.PoolCapacity(DerivedMessage::TheClass()), 12u);
+    EXPECT_EQ(port.SynthQueueCapacity(), 20u);
+    std::vector<VObjectRef<Message>> keep;
+    EXPECT_EQ(DrainCount(*port.Pool(DerivedMessage::TheClass()), keep), 1u) << "one made now";
+    Refill(*port.Pool(DerivedMessage::TheClass()), keep);
+
+    std::vector<VObjectRef<Message>> taken;
+    while (VObjectRef<Message> m = port.GetMessage(DerivedMessage::TheClass()))
+    {
+        EXPECT_TRUE(m->IsKindOfClass(DerivedMessage::TheClass()));
+        taken.push_back(std::move(m));
+    }
+    EXPECT_EQ(taken.size(), 8u) << "twice the pool size, as a full pool holds";
+    const Message* first = taken.front().get();
+    port.DisposeOfMessage(taken.front());
+    EXPECT_EQ(port.GetMessage(DerivedMessage::TheClass()).get(), first) << "a returned one comes back";
+    EXPECT_FALSE(port.GetMessage(DerivedMessage::TheClass()));
+    taken.clear();
+
+    Port shared(8);
+    shared.RegisterMessageOfType(DerivedMessage::TheClass(), 64, 0);
+    std::atomic<int> made{0};
+    const auto take = [&] {
+        std::vector<VObjectRef<Message>> mine;
+        while (VObjectRef<Message> m = shared.GetMessage(DerivedMessage::TheClass())) mine.push_back(std::move(m));
+        made.fetch_add(static_cast<int>(mine.size()));
+    };
+    std::thread editor(take), job(take);
+    editor.join();
+    job.join();
+    EXPECT_EQ(made.load(), 128);
+}
+
 TEST(MessagePort, ExhaustedPoolDropsAndFullQueueReportsFailure)
 {
     Port port(2);

@@ -270,10 +270,13 @@ void Torva::SetupManagers()
     m_messagePort->RegisterMessageOfType(PlaybackMessage::TheClass(), 128);
     m_messagePort->RegisterMessageOfType(ReplaceSongMessage::TheClass(), 8);
     // An all-scenes undo entry holds 96 while it stays in the history: room
-    // for every entry the default depth keeps, plus one being built.
+    // for every entry the default depth keeps, plus one being built. Only the
+    // editor side and loads take them, so one entry's worth is made now and
+    // the rest as the history fills.
     m_messagePort->RegisterMessageOfType(SceneUpdateMessage::TheClass(),
                                          static_cast<int>(SceneManager::kNumScenes) *
-                                             (UndoManager::kDefaultMaxUndoSteps + 2));
+                                             (UndoManager::kDefaultMaxUndoSteps + 2),
+                                         static_cast<int>(SceneManager::kNumScenes));
     m_messagePort->RegisterMessageOfType(VMessaging::TMessage<1, 4>::TheClass(), -1);
     m_messagePort->RegisterMessageOfType(VMessaging::TMessage<4, 4>::TheClass(), -1);
 

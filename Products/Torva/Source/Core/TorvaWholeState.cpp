@@ -26,6 +26,10 @@
 #include "VPath.h"
 #include "VXMLFile.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <cmath>
 #include <climits>
 #include <cstdio>
@@ -40,6 +44,16 @@ using VFoundation::SString;
 namespace {
 
 constexpr char kRestoreOutputs[] = "RestoreOutputs";
+
+// What the replaced state and the parse freed goes back to the system: left
+// with the allocator, those pages stay the process's for good. Only once the
+// audio side is given back: the walk takes a while in a large host.
+void GiveBackFreedMemory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
 
 // The reader's caps for the whole state, for its saves and loads alike. Each
 // step of each track of each pattern of each engine the model can hold is an
@@ -290,6 +304,7 @@ int32_t Torva::setChunk(void* data, int32_t byteSize, bool)
     UnlockSynth();
     GiveBackHoldToken();
     m_chunkHoldsState = restored;
+    if (restored) GiveBackFreedMemory();
     return restored ? byteSize : 0;
 }
 
@@ -375,7 +390,11 @@ void Torva::SerializeFromData(SerializationNode& node)
         VFoundation::VObjectRef<Engine> old = std::move(m_engines[i]);
         m_engines[i] = std::move(engine);
         ShowEngine(i);
-        if (old) ReturnObjectToPool(old);
+        // Released here, before the next one is built, so that a restore
+        // never holds two sets of engines: every caller holds the audio side
+        // (or none runs yet) and the editor mutex, so no block and no tick
+        // reads the old one.
+        old.reset();
     }
     // The audio side is held: the stretching layers' engines are made before
     // their first note.

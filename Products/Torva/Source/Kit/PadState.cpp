@@ -52,7 +52,7 @@ void TrackAutomationTypes::Assign(const uint32_t* types, unsigned count) noexcep
     count = std::min(count, kCapacity);
     // Emptied first, so that a reader never sees entries beyond what is written.
     m_count.store(0, std::memory_order_release);
-    for (unsigned i = 0; i < count; ++i) m_entries[i].store(types[i], kRelaxed);
+    for (unsigned i = 0; i < count; ++i) Store(i, types[i]);
     m_count.store(count, std::memory_order_release);
 }
 
@@ -61,7 +61,7 @@ void TrackAutomationTypes::CopyFrom(const TrackAutomationTypes& other) noexcept
     if (&other == this) return;
     const unsigned count = other.Size();
     m_count.store(0, std::memory_order_release);
-    for (unsigned i = 0; i < count; ++i) m_entries[i].store(other[i], kRelaxed);
+    for (unsigned i = 0; i < count; ++i) Store(i, other[i]);
     m_count.store(count, std::memory_order_release);
 }
 

@@ -72,15 +72,26 @@ public:
     void Clear() noexcept { m_count.store(0, std::memory_order_release); }
     // Any thread.
     unsigned Size() const noexcept { return m_count.load(std::memory_order_acquire); }
-    uint32_t operator[](unsigned i) const noexcept { return m_entries[i].load(std::memory_order_relaxed); }
+    uint32_t operator[](unsigned i) const noexcept
+    {
+        return std::atomic_ref<uint32_t>(m_entries[i]).load(std::memory_order_relaxed);
+    }
     void CopyFrom(const TrackAutomationTypes& other) noexcept;
 
 private:
+    void Store(unsigned i, uint32_t type) noexcept
+    {
+        std::atomic_ref<uint32_t>(m_entries[i]).store(type, std::memory_order_relaxed);
+    }
+
     std::atomic<unsigned> m_count;
-    std::atomic<uint32_t> m_entries[kCapacity];
+    // Only the first Size() are ever read, each written before the count
+    // that covers it. Left unset, the entries a pad never uses (most of
+    // them, in every state) keep their pages out of memory.
+    alignas(std::atomic_ref<uint32_t>::required_alignment) mutable uint32_t m_entries[kCapacity];
 };
 
-class PadState : public VFoundation::VObject
+class alignas(4096) PadState : public VFoundation::VObject
 {
 public:
     V_DECLARE_CLASS(PadState)
@@ -211,10 +222,12 @@ private:
     };
     WaveView m_waveViews[kNumberOfLayers];
     std::atomic<bool> m_automationVisible;
-    TrackAutomationTypes m_automationTypes;
     std::atomic<uint32_t> m_currentLayer;
     AtomicSelection m_layerSelection;
     mutable std::mutex m_browserLocationLock;
     VFoundation::VFixedString<260> m_browserLocation;
     std::atomic<bool> m_hasBrowserLocation;
+    // Last, and the state a page apart: the lane entries a pad never uses
+    // then fill pages nothing else writes (TrackAutomationTypes).
+    TrackAutomationTypes m_automationTypes;
 };

@@ -13,6 +13,9 @@
 #include "Torva.h"
 #include "VAccelerate.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -77,10 +80,49 @@ SString ISamplerEditorDelegate::ToString(AutoSamplerMode mode)
     return SString(names.ToString(mode).c_str());
 }
 
-Sampler::Sampler() : SelfSerializableObject(TheClass())
+Sampler::Frames::Frames(uint32_t frames) : m_bytes(size_t{frames} * sizeof(float))
+{
+    // Fresh pages read +0 and take memory only once written.
+    void* pages = ::mmap(nullptr, m_bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (pages != MAP_FAILED)
+    {
+        m_data = static_cast<float*>(pages);
+        m_mapped = true;
+        return;
+    }
+    m_data = new float[frames]();
+}
+
+Sampler::Frames::~Frames()
+{
+    if (m_mapped)
+        ::munmap(m_data, m_bytes);
+    else
+        delete[] m_data;
+}
+
+void Sampler::Frames::Back(uint32_t frames) noexcept
+{
+    const size_t bytes = std::min(m_bytes, size_t{frames} * sizeof(float));
+    const long page = ::sysconf(_SC_PAGESIZE);
+    const size_t step = page > 0 ? static_cast<size_t>(page) : 4096;
+    volatile unsigned char* bytesAt = reinterpret_cast<unsigned char*>(m_data);
+    // A write of the +0 each page holds already, only past the pages backed
+    // before: those a block may be using now are not touched.
+    for (size_t at = (m_backedBytes + step - 1) / step * step; at < bytes; at += step) bytesAt[at] = 0;
+    m_backedBytes = std::max(m_backedBytes, bytes);
+}
+
+void Sampler::BackFrames(uint32_t frames) noexcept
 {
     for (auto* buffers : {&m_work, &m_pull})
-        for (auto& buffer : *buffers) buffer = std::make_unique<float[]>(kWorkFrames);
+        for (Frames& buffer : *buffers) buffer.Back(frames);
+}
+
+Sampler::Sampler() : SelfSerializableObject(TheClass())
+{
+    // The largest block a host asks for before it tells its size.
+    BackFrames(kDefaultBackedFrames);
     for (auto& ring : m_preRoll) ring = std::make_unique<float[]>(kPreRollFrames);
     RecomputeTimedMode();
     if (!ConnectToCDVL(GetConduvelLibraryPath()))

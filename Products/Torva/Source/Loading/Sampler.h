@@ -41,6 +41,9 @@ public:
     static constexpr uint32_t kPreRollFrames = 19200;
     static constexpr uint32_t kMaxTakes = 1023;
     static constexpr uint32_t kBlockFrames = 64;
+    // The sub-block the buffers are backed for before the host gives its
+    // block size.
+    static constexpr uint32_t kDefaultBackedFrames = 4096;
     static constexpr int32_t kRecordSourceMaster = 1;
     static constexpr int32_t kRecordSourceExternal = 38;
     static constexpr int32_t kRecordSourceFirstCDVL = 39;
@@ -70,7 +73,9 @@ public:
     // A rate above 1 that differs clears the takes and forces idle. Main
     // thread, while the host does not process.
     void SetSampleRate(float rate) noexcept;
-    void SetBlockSize(int32_t size) noexcept { (void)size; }
+    // Backs the buffers a sub-block of up to `size` frames uses. Main thread,
+    // while the host does not process.
+    void SetBlockSize(int32_t size) noexcept { BackFrames(size > 0 ? static_cast<uint32_t>(size) : 0u); }
 
     // --- audio thread
     // The synth-side handler of the sampler's message range. Audio thread.
@@ -247,8 +252,33 @@ private:
     // The block being filled, for take m_openTake.
     VFoundation::VObjectRef<SampleBlock> m_openBlock;
     int32_t m_openTake = 0;
-    std::unique_ptr<float[]> m_work[2];
-    std::unique_ptr<float[]> m_pull[2];
+    // +0 frames whose pages the system backs on first write: a block uses
+    // the first frames only, and those are backed before any block runs
+    // (BackFrames), so the audio thread never faults them in.
+    class Frames
+    {
+    public:
+        explicit Frames(uint32_t frames);
+        ~Frames();
+        Frames(const Frames&) = delete;
+        Frames& operator=(const Frames&) = delete;
+        float* get() const noexcept { return m_data; }
+        float& operator[](uint32_t frame) const noexcept { return m_data[frame]; }
+        // Backs the pages of the first `frames` frames (at most the size).
+        void Back(uint32_t frames) noexcept;
+
+    private:
+        float* m_data = nullptr;
+        size_t m_bytes = 0;
+        size_t m_backedBytes = 0;
+        bool m_mapped = false;
+    };
+    // The work and pull buffers' first frames backed, for sub-blocks of up
+    // to `frames`. Not the audio thread.
+    void BackFrames(uint32_t frames) noexcept;
+
+    Frames m_work[2]{Frames(kWorkFrames), Frames(kWorkFrames)};
+    Frames m_pull[2]{Frames(kWorkFrames), Frames(kWorkFrames)};
     std::unique_ptr<float[]> m_preRoll[2];
     // Editor side: the chosen producer's name, and whether a restored
     // exchange source had none.

@@ -313,8 +313,9 @@ bool ExportJob::AllocateIO(unsigned blockSize, unsigned total)
     for (int c = 0; c < 2; ++c) m_inputs[c] = m_inputStore.data() + c * static_cast<size_t>(blockSize);
     for (int c = 0; c < 64; ++c) m_outputChannels[c] = m_outputStore.data() + c * static_cast<size_t>(blockSize);
     // Whole blocks, so the blocks the instrument renders are the same
-    // wherever a chunk ends.
-    m_chunkFrames = std::max(blockSize, 65536 / std::max(blockSize, 1u) * blockSize);
+    // wherever a chunk ends; 8,192 frames (64 KiB a stereo file) keeps a
+    // stem export's buffers small beside the spools.
+    m_chunkFrames = std::max(blockSize, 8192 / std::max(blockSize, 1u) * blockSize);
     const size_t files = std::max<size_t>(m_paths.size(), 1);
     m_chunkStore.assign(files * 2 * m_chunkFrames, 0.0f);
     for (size_t i = 0; i < files; ++i)
