@@ -55,6 +55,10 @@ public:
     // currentUser true: this user's values; false: the values of all users.
     static void ReadStringForKeyAbsolute(const SString& path, SString& value, bool currentUser);
     static void WriteStringForKeyAbsolute(const SString& path, const SString& value, bool currentUser);
+    // The current user's value for a key a read found empty or missing: as
+    // WriteStringForKeyAbsolute, but inside a Platform::DeferredDefaults
+    // scope it waits for that scope's one write.
+    static void StoreMissingStringForKeyAbsolute(const SString& path, const SString& value);
 
     // Every text value of the current user's domain that the absolute key
     // names, re-read from its file first: with parts past the domain, only
