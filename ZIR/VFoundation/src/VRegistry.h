@@ -33,7 +33,8 @@ public:
     // Stored as the "%.8lf" text of the value.
     void WriteDoubleForKey(const SString& key, double value, bool flag = true);
     SString ReadStringForKey(const SString& key, const SString& defaultValue, bool flag = true);
-    // A missing integer is written with the default.
+    // A missing integer is written with the default (inside a
+    // Platform::DeferredDefaults scope, when the last scope closes).
     int32_t ReadIntegerForKey(const SString& key, int32_t defaultValue, bool flag = true);
     double ReadDoubleForKey(const SString& key, double defaultValue, bool flag = true);
 
