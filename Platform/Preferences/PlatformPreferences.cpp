@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <tuple>
 #include <unistd.h>
+#include <vector>
 
 namespace VFoundation {
 
@@ -178,6 +179,107 @@ private:
     int fd = -1;
 };
 
+bool SameValue(const PreferenceValue& a, const PreferenceValue& b)
+{
+    return a.kind == b.kind && a.text == b.text;
+}
+
+// A default a read found missing, kept until the deferring scopes close.
+struct KeptDefault
+{
+    PreferenceValue value;
+    // What the file held under the key when the read found the default missing.
+    bool seenStored = false;
+    PreferenceValue seen;
+};
+
+struct KeptFile
+{
+    const IPreferenceFileFormat* format = nullptr;
+    PreferenceScope scope = PreferenceScope::kCurrentUser;
+    std::string domain;
+    std::map<std::string, KeptDefault> values;
+};
+
+// Both with the store mutex held.
+int& DeferredDepth()
+{
+    static int depth = 0;
+    return depth;
+}
+
+std::map<std::string, KeptFile>& KeptFiles()
+{
+    static std::map<std::string, KeptFile> files;
+    return files;
+}
+
+void DropKept(const std::string& path, const std::string& key)
+{
+    const auto file = KeptFiles().find(path);
+    if (file != KeptFiles().end()) file->second.values.erase(key);
+}
+
+// The kept default of key while the file still holds what its read found;
+// null otherwise (and a stale one is dropped). Store mutex held, cache fresh.
+const KeptDefault* KeptFor(const std::string& path, const std::string& key, const DomainCache& cache)
+{
+    const auto file = KeptFiles().find(path);
+    if (file == KeptFiles().end()) return nullptr;
+    const auto kept = file->second.values.find(key);
+    if (kept == file->second.values.end()) return nullptr;
+    const auto stored = cache.values.find(key);
+    const bool asSeen = stored == cache.values.end() ? !kept->second.seenStored
+                                                     : kept->second.seenStored && SameValue(stored->second, kept->second.seen);
+    if (asSeen) return &kept->second;
+    file->second.values.erase(kept);
+    return nullptr;
+}
+
+// Under the store mutex and the file's lock: re-reads the file (what other
+// writers left), lets change(values, readable) alter its values and, when
+// it reports a change, replaces the file in one step. An unreadable file is
+// kept aside first rather than overwritten.
+template <class Change>
+bool ReplaceUnderLock(const IPreferenceFileFormat& format, PreferenceScope scope, const std::string& domain,
+                      const std::string& path, Change change)
+{
+    const mode_t fileMode = scope == PreferenceScope::kCurrentUser ? 0600 : 0644;
+    FileLock lock(path + ".lock", fileMode);
+    if (!lock.Held()) return false;
+
+    DomainCache& cache = Caches()[path];
+    cache.loaded = false;
+    Values current;
+    const LoadResult result = LoadValues(format, path, current);
+    if (result == LoadResult::kUnreadable)
+    {
+        const std::string kept = path + ".unreadable-" + std::to_string(static_cast<long long>(time(nullptr)));
+        if (rename(path.c_str(), kept.c_str()) != 0) return false;
+        format.Unreadable(path, kept);
+        current.clear();
+    }
+    if (!change(current, result != LoadResult::kUnreadable))
+    {
+        cache.values = std::move(current);
+        cache.stamp = StampOf(path);
+        cache.loaded = true;
+        return true;
+    }
+    // The first file gets the private mode; a replacement keeps the old file's mode.
+    const int made = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, fileMode);
+    if (made >= 0) close(made);
+    if (!format.Write(path, domain, current))
+    {
+        if (made >= 0) unlink(path.c_str());
+        return false;
+    }
+    cache.values = std::move(current);
+    cache.stamp = StampOf(path);
+    cache.loaded = true;
+    return true;
+}
+
 } // namespace
 
 bool IsValidPreferenceDomain(const std::string& domain)
@@ -226,6 +328,11 @@ bool ReadPreference(const IPreferenceFileFormat& format, PreferenceScope scope, 
     std::lock_guard<std::mutex> guard(StoreMutex());
     DomainCache& cache = Caches()[path];
     Refresh(format, cache, path);
+    if (const KeptDefault* kept = KeptFor(path, key, cache))
+    {
+        value = kept->value;
+        return true;
+    }
     const auto found = cache.values.find(key);
     if (found == cache.values.end()) return false;
     value = found->second;
@@ -238,51 +345,81 @@ bool WritePreference(const IPreferenceFileFormat& format, PreferenceScope scope,
     if (HasNul(key) || HasNul(value.text)) return false;
     const std::string path = PreferenceFilePath(scope, domain);
     if (path.empty()) return false;
-    const std::string folder = PreferenceFolder(scope);
-    if (!EnsureFolder(scope, folder)) return false;
-    const mode_t fileMode = scope == PreferenceScope::kCurrentUser ? 0600 : 0644;
+    if (!EnsureFolder(scope, PreferenceFolder(scope))) return false;
 
     std::lock_guard<std::mutex> guard(StoreMutex());
-    FileLock lock(path + ".lock", fileMode);
-    if (!lock.Held()) return false;
-
-    DomainCache& cache = Caches()[path];
-    // Under the lock the file is what other writers left; start from it.
-    cache.loaded = false;
-    Values current;
-    const LoadResult result = LoadValues(format, path, current);
-    if (result == LoadResult::kUnreadable)
-    {
-        // Keep what cannot be read rather than overwrite it.
-        const std::string kept = path + ".unreadable-" + std::to_string(static_cast<long long>(time(nullptr)));
-        if (rename(path.c_str(), kept.c_str()) != 0) return false;
-        format.Unreadable(path, kept);
-        current.clear();
-    }
-    else if (const auto stored = current.find(key);
-             stored != current.end() && stored->second.kind == value.kind && stored->second.text == value.text)
-    {
+    // A value set now wins over a default still waiting to be written.
+    DropKept(path, key);
+    return ReplaceUnderLock(format, scope, domain, path, [&](Values& current, bool) {
         // Already stored: nothing to write, and no flush to wait for (a
         // restore rewrites the same settings every time).
-        cache.values = std::move(current);
-        cache.stamp = StampOf(path);
-        cache.loaded = true;
+        if (const auto stored = current.find(key);
+            stored != current.end() && stored->second.kind == value.kind && stored->second.text == value.text)
+            return false;
+        current[key] = value;
         return true;
-    }
-    current[key] = value;
-    // The first file gets the private mode; a replacement keeps the old file's mode.
-    const int made = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, fileMode);
-    if (made >= 0) close(made);
-    const bool saved = format.Write(path, domain, current);
-    if (!saved)
+    });
+}
+
+bool StoreMissingDefault(const IPreferenceFileFormat& format, PreferenceScope scope, const std::string& domain,
+                         const std::string& key, const PreferenceValue& value)
+{
     {
-        if (made >= 0) unlink(path.c_str());
-        return false;
+        if (HasNul(key) || HasNul(value.text)) return false;
+        std::lock_guard<std::mutex> guard(StoreMutex());
+        if (DeferredDepth() > 0)
+        {
+            const std::string path = PreferenceFilePath(scope, domain);
+            if (path.empty()) return false;
+            DomainCache& cache = Caches()[path];
+            Refresh(format, cache, path);
+            KeptFile& file = KeptFiles()[path];
+            file.format = &format;
+            file.scope = scope;
+            file.domain = domain;
+            KeptDefault& kept = file.values[key];
+            kept.value = value;
+            const auto found = cache.values.find(key);
+            kept.seenStored = found != cache.values.end();
+            kept.seen = kept.seenStored ? found->second : PreferenceValue();
+            return true;
+        }
     }
-    cache.values = std::move(current);
-    cache.stamp = StampOf(path);
-    cache.loaded = true;
-    return true;
+    return WritePreference(format, scope, domain, key, value);
+}
+
+DeferredDefaults::DeferredDefaults()
+{
+    std::lock_guard<std::mutex> guard(StoreMutex());
+    ++DeferredDepth();
+}
+
+DeferredDefaults::~DeferredDefaults()
+{
+    // The kept values stay readable until their file holds them: the write
+    // happens under the store mutex, as every write does.
+    std::lock_guard<std::mutex> guard(StoreMutex());
+    if (--DeferredDepth() > 0) return;
+    for (const auto& [path, file] : KeptFiles())
+    {
+        if (file.values.empty() || !EnsureFolder(file.scope, PreferenceFolder(file.scope))) continue;
+        ReplaceUnderLock(*file.format, file.scope, file.domain, path, [&](Values& current, bool readable) {
+            bool changed = false;
+            for (const auto& [key, kept] : file.values)
+            {
+                const auto stored = current.find(key);
+                const bool asSeen = stored == current.end() ? !kept.seenStored
+                                                            : kept.seenStored && SameValue(stored->second, kept.seen);
+                // What another process stored since the read stays.
+                if (readable && !asSeen) continue;
+                if (stored != current.end() && SameValue(stored->second, kept.value)) continue;
+                current[key] = kept.value;
+                changed = true;
+            }
+            return changed;
+        });
+    }
+    KeptFiles().clear();
 }
 
 bool RemovePreference(const IPreferenceFileFormat& format, PreferenceScope scope, const std::string& domain,
@@ -291,6 +428,10 @@ bool RemovePreference(const IPreferenceFileFormat& format, PreferenceScope scope
     if (HasNul(key)) return false;
     const std::string path = PreferenceFilePath(scope, domain);
     if (path.empty()) return false;
+    {
+        std::lock_guard<std::mutex> guard(StoreMutex());
+        DropKept(path, key);
+    }
     struct stat st {};
     if (stat(path.c_str(), &st) != 0) return errno == ENOENT;
     const mode_t fileMode = scope == PreferenceScope::kCurrentUser ? 0600 : 0644;
@@ -330,8 +471,20 @@ bool ReadPreferenceDomain(const IPreferenceFileFormat& format, PreferenceScope s
     // the file system's time resolution, so the file is read again.
     cache.loaded = false;
     Refresh(format, cache, path);
-    if (!StampOf(path).exists) return false;
     values = cache.values;
+    bool kept = false;
+    if (const auto file = KeptFiles().find(path); file != KeptFiles().end())
+    {
+        std::vector<std::string> keys;
+        for (const auto& entry : file->second.values) keys.push_back(entry.first);
+        for (const std::string& key : keys)
+            if (const KeptDefault* value = KeptFor(path, key, cache))
+            {
+                values[key] = value->value;
+                kept = true;
+            }
+    }
+    if (!kept && !StampOf(path).exists) return false;
     return true;
 }
 

@@ -82,6 +82,26 @@ bool ReadPreferenceDomain(const IPreferenceFileFormat& format, PreferenceScope s
 // Drops the process's copies of every domain file, so the next read loads again.
 void ForgetPreferenceCaches();
 
+// Stores a default that a read found missing (or unreadable as its kind).
+// Outside a DeferredDefaults scope it is WritePreference. Inside one, the
+// value is kept in memory, where every reader of this process sees it, and
+// the scope that closes last writes all kept values of a file in one atomic
+// replace, each only where the file still holds what the read found (a
+// value another process stored meanwhile wins). Any thread.
+bool StoreMissingDefault(const IPreferenceFileFormat& format, PreferenceScope scope, const std::string& domain,
+                         const std::string& key, const PreferenceValue& value);
+
+// Process-wide, nestable and open on any number of threads at once: a start
+// that reads many missing defaults pays for one file replace, not one each.
+class DeferredDefaults
+{
+public:
+    DeferredDefaults();
+    ~DeferredDefaults();
+    DeferredDefaults(const DeferredDefaults&) = delete;
+    DeferredDefaults& operator=(const DeferredDefaults&) = delete;
+};
+
 } // namespace Platform
 
 } // namespace VFoundation

@@ -1,5 +1,6 @@
 // The instrument's description and library start, in-process.
 #include "Convertor.h"
+#include "Defines.h"
 #include "ISoundIO.h"
 #include "OptionKeys.h"
 #include "Options.h"
@@ -15,12 +16,19 @@
 #include "VRegistry.h"
 #include "VST2TestHost.h"
 #include "DSPUtility.h"
+#include "PlatformPreferences.h"
 #include "FileTypes.h"
 #include "VectorOp.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <sys/inotify.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -208,3 +216,69 @@ TEST_F(LibraryStart, InstrumentRunsSilentlyAndCloseDeletesItOnce)
 }
 
 } // namespace
+
+// The first start in a new config folder finds the settings it reads missing
+// and stores their defaults: all of them in one replace of the preference
+// file (no temporary left), readable by a new process at once.
+TEST_F(LibraryStart, AFirstInstanceStoresItsMissingDefaultsInOneReplace)
+{
+    namespace Platform = VFoundation::Platform;
+    const std::string previous = std::getenv("XDG_CONFIG_HOME");
+    const std::string config = std::string(std::getenv("TORVA_TEST_ROOT")) + "/first-start-config";
+    const std::string folder = config + "/preferences";
+    std::filesystem::create_directories(folder);
+    std::filesystem::permissions(config, std::filesystem::perms::owner_all);
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    Platform::ForgetPreferenceCaches();
+    Start();
+
+    const std::string file = std::string(Defines::kRegistryRoot) + ".xml";
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, folder.c_str(), IN_MOVED_TO), 0);
+    TorvaTest::VST2TestHost host;
+    host.Adopt(m_info->NewSynth(TorvaTest::VST2TestHost::Callback())->getAeffect());
+    int replaces = 0;
+    alignas(inotify_event) char events[8192];
+    for (ssize_t got; (got = read(watch, events, sizeof events)) > 0;)
+        for (char* at = events; at < events + got;)
+        {
+            const auto* event = reinterpret_cast<const inotify_event*>(at);
+            if (event->len && file == event->name) ++replaces;
+            at += sizeof(inotify_event) + event->len;
+        }
+    close(watch);
+    EXPECT_EQ(replaces, 1);
+
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{file, file + ".lock"})) << "no temporary file left";
+
+    // As a new process reads the file.
+    Platform::ForgetPreferenceCaches();
+    Platform::PreferenceValues stored;
+    ASSERT_TRUE(Platform::ReadPreferenceDomain(VFoundation::VRegistry::FileFormat(),
+                                               Platform::PreferenceScope::kCurrentUser, Defines::kRegistryRoot, stored));
+    struct Default
+    {
+        const char* key;
+        const char* text;
+    };
+    for (const Default& d : {Default{OptionKeys::kOptionKeyMIDINumbering, "1"},
+                             Default{OptionKeys::kOptionKeyMaxUndoSteps, "20"},
+                             Default{OptionKeys::kOptionKeyEditorScaling, "100"},
+                             Default{"MaximumSampleFileSizeMB", "2048"}})
+    {
+        ASSERT_EQ(stored.count(d.key), 1u) << d.key;
+        EXPECT_EQ(stored[d.key].kind, Platform::PreferenceValue::Kind::kInteger) << d.key;
+        EXPECT_EQ(stored[d.key].text, d.text) << d.key;
+    }
+    // The instance reads what it stored.
+    EXPECT_EQ(Options::ReadInteger(OptionKeys::kOptionKeyMaxUndoSteps, 7), 20);
+
+    host.Close();
+    setenv("XDG_CONFIG_HOME", previous.c_str(), 1);
+    Platform::ForgetPreferenceCaches();
+}

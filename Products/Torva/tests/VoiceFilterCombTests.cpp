@@ -287,6 +287,62 @@ TEST(VoiceFilterComb, AnUnusedLineIsNeverBacked)
     for (unsigned i = 0; i < ring.Size(); ++i) ASSERT_EQ(ring[i], 0.0f) << i;
 }
 
+// An instance reserves a line per voice out of shared mappings: each line
+// still owns whole pages of its own, reads zeros until written, and freeing
+// or resizing one (even one smaller than a page) leaves its neighbours'
+// samples and pages as they were.
+TEST(VoiceFilterComb, LinesReservedTogetherKeepToTheirOwnPages)
+{
+    const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    const std::uint32_t sizes[] = {1, 100, 1024, 1025, 9600, 16384, 3, 70000};
+    std::vector<std::unique_ptr<VDSP::VBufferPow2>> lines;
+    for (int round = 0; round < 20; ++round)
+        for (std::uint32_t size : sizes)
+        {
+            lines.push_back(std::make_unique<VDSP::VBufferPow2>());
+            ASSERT_TRUE(lines.back()->Reserve(size)) << size;
+        }
+    std::vector<std::pair<uintptr_t, uintptr_t>> spans;
+    for (const auto& line : lines)
+    {
+        const auto first = reinterpret_cast<uintptr_t>(line->Data());
+        EXPECT_EQ(first % page, 0u) << "a line begins on a page of its own";
+        spans.emplace_back(first, first + line->Size() * sizeof(float));
+    }
+    std::sort(spans.begin(), spans.end());
+    for (size_t i = 1; i < spans.size(); ++i) ASSERT_LE(spans[i - 1].second, spans[i].first) << "lines overlap";
+
+    for (size_t i = 0; i < lines.size(); ++i)
+    {
+        VDSP::VBufferPow2& line = *lines[i];
+        EXPECT_EQ(BackedPages(line), 0u) << i;
+        for (unsigned k = 0; k < line.Size(); ++k) ASSERT_EQ(line[k], 0.0f) << i << " at " << k;
+        for (unsigned k = 0; k < line.Size(); ++k) line[k] = static_cast<float>(i + 1);
+    }
+    // Every other line goes, or takes a new size.
+    for (size_t i = 0; i < lines.size(); i += 2)
+    {
+        if (i % 4 == 0)
+            lines[i]->Free();
+        else
+            ASSERT_TRUE(lines[i]->Reserve(lines[i]->Size() * 2));
+    }
+    for (size_t i = 0; i < lines.size(); ++i)
+    {
+        VDSP::VBufferPow2& line = *lines[i];
+        const float expected = i % 2 ? static_cast<float>(i + 1) : 0.0f;
+        for (unsigned k = 0; k < line.Size(); ++k) ASSERT_EQ(line[k], expected) << i << " at " << k;
+        if (i % 2)
+        {
+            EXPECT_EQ(BackedPages(line), (line.Size() * sizeof(float) + page - 1) / page) << i;
+        }
+    }
+    // A line made after the others were written reads zeros.
+    VDSP::VBufferPow2 late;
+    ASSERT_TRUE(late.Reserve(16384));
+    for (unsigned k = 0; k < late.Size(); ++k) ASSERT_EQ(late[k], 0.0f) << k;
+}
+
 // A kit whose layer filters with the comb has every line backed before it
 // plays, the lines there already and those of any later rate; other filters
 // and an inactive filter back nothing.

@@ -347,7 +347,7 @@ void Application::UpdateModulePathsInRegistry()
         if (stored.IsEqualCaseInsensitive(executable)) return;
         if (stored.IsEmpty())
         {
-            VFoundation::VRegistry::WriteStringForKeyAbsolute(key, executable, true);
+            VFoundation::VRegistry::StoreMissingStringForKeyAbsolute(key, executable);
             return;
         }
     }

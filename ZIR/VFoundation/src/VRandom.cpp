@@ -165,18 +165,35 @@ VRandMT::VRandMT() : index(624), state{}
     seed();
 }
 
+VRandMT::VRandMT(result_type value) noexcept : index(624), state{}
+{
+    seed(value);
+}
+
 void VRandMT::seed()
 {
-    state[0] = DrawSeed(s_seed);
+    seed(DrawSeed(s_seed));
+}
+
+void VRandMT::seed(result_type value) noexcept
+{
+    state[0] = value;
+    index = 624;
+    m_expanded = false;
+}
+
+void VRandMT::Expand() noexcept
+{
     for (std::uint32_t i = 1; i < 624; ++i)
         state[i] = 1812433253u * (state[i - 1] ^ (state[i - 1] >> 30)) + i;
-    index = 624;
+    m_expanded = true;
 }
 
 VRandMT::result_type VRandMT::operator()()
 {
     if (index >= 624)
     {
+        if (!m_expanded) Expand();
         for (int i = 0; i < 624; ++i)
         {
             const std::uint32_t y = (state[i] & 0x80000000u) | (state[(i + 1) % 624] & 0x7FFFFFFFu);

@@ -72,7 +72,10 @@ public:
     static std::uint32_t ms_seed;
 };
 
-// MT19937, seeded like the other two.
+// MT19937, seeded like the other two. The seed's 623 further state words
+// are worked out at the first draw, which twists the state anyway: an owner
+// made and never drawn from (most voices of an instance) pays for neither.
+// The sequence is std::mt19937's of the same seed.
 class VRandMT
 {
 public:
@@ -80,17 +83,25 @@ public:
 
     // Seeded at once.
     VRandMT();
+    // Seeded with `value`; draws nothing from the seed source.
+    explicit VRandMT(result_type value) noexcept;
 
     void seed();
+    void seed(result_type value) noexcept;
     result_type operator()();
 
     static constexpr result_type min() { return 0; }
     static constexpr result_type max() { return 0xFFFFFFFFu; }
 
     std::int32_t index;
+    // state[0] is the seed; the rest holds the expanded seed once m_expanded.
     std::uint32_t state[624];
+    bool m_expanded = false;
 
     static std::uint32_t s_seed;
+
+private:
+    void Expand() noexcept;
 };
 
 } // namespace VFoundation

@@ -190,7 +190,7 @@ SString VRegistry::ReadStringForKey(const SString& key, const SString& defaultVa
     return result;
 }
 
-int32_t VRegistry::ReadIntegerForKey(const SString& key, int32_t defaultValue, bool flag)
+int32_t VRegistry::ReadIntegerForKey(const SString& key, int32_t defaultValue, bool)
 {
     if (!Platform::IsValidPreferenceDomain(keyRoot.StdString()))
     {
@@ -204,7 +204,14 @@ int32_t VRegistry::ReadIntegerForKey(const SString& key, int32_t defaultValue, b
                                  stored) &&
         ParseInteger(stored.text, value))
         return value;
-    WriteIntegerForKey(key, defaultValue, flag);
+    // Inside a Platform::DeferredDefaults scope this waits in memory for one
+    // write with the others of the same start.
+    PreferenceValue fallback;
+    fallback.kind = PreferenceValue::Kind::kInteger;
+    fallback.text = std::to_string(defaultValue);
+    if (!Platform::StoreMissingDefault(Format(), PreferenceScope::kCurrentUser, keyRoot.StdString(), key.StdString(),
+                                       fallback))
+        VLog::Trace("VRegistry: cannot store %s in %s\n", key.CString(), keyRoot.CString());
     return defaultValue;
 }
 
@@ -320,6 +327,17 @@ void ZIRRegistryWriteStringForKeyAndValueAbsolute(const SString& path, const SSt
 void VRegistry::WriteStringForKeyAbsolute(const SString& path, const SString& value, bool currentUser)
 {
     ZIRRegistryWriteStringForKeyAndValueAbsolute(path, value, currentUser);
+}
+
+void VRegistry::StoreMissingStringForKeyAbsolute(const SString& path, const SString& value)
+{
+    VObject__CheckIsNotForbiddenThreadID_Release();
+    SString domain, key;
+    if (!DomainAndKeyForAbsolutePath(path, domain, key)) return;
+    if (!Platform::IsValidPreferenceDomain(domain.StdString())) return;
+    PreferenceValue stored;
+    stored.text = value.StdString();
+    Platform::StoreMissingDefault(Format(), PreferenceScope::kCurrentUser, domain.StdString(), key.StdString(), stored);
 }
 
 } // namespace VFoundation

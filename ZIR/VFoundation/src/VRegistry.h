@@ -33,7 +33,8 @@ public:
     // Stored as the "%.8lf" text of the value.
     void WriteDoubleForKey(const SString& key, double value, bool flag = true);
     SString ReadStringForKey(const SString& key, const SString& defaultValue, bool flag = true);
-    // A missing integer is written with the default.
+    // A missing integer is written with the default (inside a
+    // Platform::DeferredDefaults scope, when the last scope closes).
     int32_t ReadIntegerForKey(const SString& key, int32_t defaultValue, bool flag = true);
     double ReadDoubleForKey(const SString& key, double defaultValue, bool flag = true);
 
@@ -55,6 +56,10 @@ public:
     // currentUser true: this user's values; false: the values of all users.
     static void ReadStringForKeyAbsolute(const SString& path, SString& value, bool currentUser);
     static void WriteStringForKeyAbsolute(const SString& path, const SString& value, bool currentUser);
+    // The current user's value for a key a read found empty or missing: as
+    // WriteStringForKeyAbsolute, but inside a Platform::DeferredDefaults
+    // scope it waits for that scope's one write.
+    static void StoreMissingStringForKeyAbsolute(const SString& path, const SString& value);
 
     // Every text value of the current user's domain that the absolute key
     // names, re-read from its file first: with parts past the domain, only

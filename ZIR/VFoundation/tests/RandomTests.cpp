@@ -215,3 +215,29 @@ TEST(Random, MersenneTwisterMatchesTheStandardEngine)
     for (int i = 0; i < 700; ++i)
         ASSERT_EQ(twister(), again()) << i;
 }
+
+// The state past the seed is worked out at the first draw: the sequence is
+// still the standard engine's of the seed, however the twister was made,
+// copied or reseeded before it.
+TEST(Random, ATwisterOfAGivenSeedIsTheStandardEngineOfIt)
+{
+    const std::uint32_t drawsBefore = VRandMT::s_seed;
+    for (const std::uint32_t seed : {0u, 1u, 5489u, 0x9908B0DFu, 0xFFFFFFFFu})
+    {
+        VRandMT twister(seed);
+        const VRandMT copy = twister; // before its first draw
+        std::mt19937 reference(seed);
+        for (int i = 0; i < 1300; ++i) // three twists
+            ASSERT_EQ(twister(), reference()) << seed << " at " << i;
+
+        VRandMT fromCopy = copy;
+        std::mt19937 again(seed);
+        for (int i = 0; i < 700; ++i) ASSERT_EQ(fromCopy(), again()) << seed << " at " << i;
+
+        // Reseeding a drawn twister starts the new seed's sequence.
+        twister.seed(seed ^ 0x5A5A5A5Au);
+        std::mt19937 reseeded(seed ^ 0x5A5A5A5Au);
+        for (int i = 0; i < 700; ++i) ASSERT_EQ(twister(), reseeded()) << seed << " at " << i;
+    }
+    EXPECT_EQ(VRandMT::s_seed, drawsBefore) << "a given seed draws none";
+}

@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <barrier>
 #include <cfloat>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +14,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -423,4 +426,182 @@ TEST(RegistryEnumeration, DeletesInTheAllUsersScope)
     EXPECT_TRUE(registry.ReadStringForKeyInScope(key, value, true));
     EXPECT_EQ(value, "mine");
     unsetenv(Platform::kAllUsersPreferencesVariable);
+}
+
+namespace {
+
+// Counts the replaces of one file in its folder: an atomic write ends in a
+// rename onto the file's name.
+class ReplaceCounter
+{
+public:
+    ReplaceCounter(const std::string& folder, std::string name) : m_name(std::move(name))
+    {
+        mkdir(folder.c_str(), 0700);
+        m_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (m_fd >= 0) inotify_add_watch(m_fd, folder.c_str(), IN_MOVED_TO);
+    }
+    ~ReplaceCounter()
+    {
+        if (m_fd >= 0) close(m_fd);
+    }
+    bool Watching() const { return m_fd >= 0; }
+    // The replaces since the last call.
+    int Take()
+    {
+        int count = 0;
+        alignas(inotify_event) char buffer[8192];
+        ssize_t got;
+        while ((got = read(m_fd, buffer, sizeof buffer)) > 0)
+            for (char* at = buffer; at < buffer + got;)
+            {
+                const auto* event = reinterpret_cast<const inotify_event*>(at);
+                if (event->len && m_name == event->name) ++count;
+                at += sizeof(inotify_event) + event->len;
+            }
+        return count;
+    }
+
+private:
+    std::string m_name;
+    int m_fd = -1;
+};
+
+std::vector<std::string> FolderEntriesStartingWith(const std::string& prefix)
+{
+    std::vector<std::string> names;
+    DIR* folder = opendir(PreferencesFolder().c_str());
+    while (dirent* entry = readdir(folder))
+        if (std::string(entry->d_name).rfind(prefix, 0) == 0) names.emplace_back(entry->d_name);
+    closedir(folder);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace
+
+// A first start reads many settings that are not stored yet: inside a
+// deferring scope their defaults cost one replace of the file, every reader
+// of the process sees them at once, and another process sees them after it.
+TEST(RegistryDeferredDefaults, ManyMissingDefaultsCostOneReplaceAndKeepTheOtherKeys)
+{
+    const std::string domain = Domain("");
+    VRegistry registry(domain.c_str());
+    registry.WriteStringForKey("chosen", "mine");
+    ReplaceCounter replaces(PreferencesFolder(), domain + ".xml");
+    ASSERT_TRUE(replaces.Watching());
+    const SString binary = AbsoluteKey("binlocation_0");
+    {
+        Platform::DeferredDefaults defaults;
+        for (int i = 0; i < 12; ++i) EXPECT_EQ(registry.ReadIntegerForKey(SString::WithFormat<32>("n%d", i), i), i);
+        VRegistry::StoreMissingStringForKeyAbsolute(binary, "/opt/Torva2.so");
+        // The first default read stays the value, here and for every other reader.
+        EXPECT_EQ(registry.ReadIntegerForKey("n3", 99), 3);
+        EXPECT_EQ(registry.ReadStringForKey("n5", ""), "5");
+        SString stored;
+        VRegistry::ReadStringForKeyAbsolute(binary, stored, true);
+        EXPECT_EQ(stored, "/opt/Torva2.so");
+        EXPECT_EQ(replaces.Take(), 0) << "written before the scope closed";
+        {
+            // Nested: the outer scope writes.
+            Platform::DeferredDefaults inner;
+            EXPECT_EQ(registry.ReadIntegerForKey("n12", 12), 12);
+        }
+        EXPECT_EQ(replaces.Take(), 0);
+    }
+    EXPECT_EQ(replaces.Take(), 1);
+    EXPECT_EQ(FolderEntriesStartingWith(domain), (std::vector<std::string>{domain + ".xml", domain + ".xml.lock"}))
+        << "no temporary file left";
+
+    const int status = InChild([&] {
+        Platform::ForgetPreferenceCaches();
+        VRegistry child(domain.c_str());
+        for (int i = 0; i <= 12; ++i)
+            if (child.ReadIntegerForKey(SString::WithFormat<32>("n%d", i), -1) != i) return 1 + i;
+        SString stored;
+        VRegistry::ReadStringForKeyAbsolute(AbsoluteKey("binlocation_0"), stored, true);
+        if (stored != "/opt/Torva2.so") return 20;
+        return child.ReadStringForKey("chosen", "") == "mine" ? 0 : 21;
+    });
+    EXPECT_EQ(status, 0);
+    // Read again outside a scope: stored already, nothing to write.
+    EXPECT_EQ(registry.ReadIntegerForKey("n1", 7), 1);
+    EXPECT_EQ(replaces.Take(), 0);
+}
+
+// A kept default never overrides a value set meanwhile: by this process, by
+// another one, or taken out; a text that is no integer is replaced as the
+// immediate write replaced it.
+TEST(RegistryDeferredDefaults, AValueSetMeanwhileWins)
+{
+    const std::string domain = Domain("");
+    VRegistry registry(domain.c_str());
+    registry.WriteStringForKey("notANumber", "abc");
+    {
+        Platform::DeferredDefaults defaults;
+        EXPECT_EQ(registry.ReadIntegerForKey("setHere", 1), 1);
+        registry.WriteIntegerForKey("setHere", 9);
+        EXPECT_EQ(registry.ReadIntegerForKey("setHere", 1), 9);
+
+        EXPECT_EQ(registry.ReadIntegerForKey("setElsewhere", 2), 2);
+        ASSERT_EQ(InChild([&] {
+                      VRegistry child(domain.c_str());
+                      child.WriteIntegerForKey("setElsewhere", 5);
+                      return 0;
+                  }),
+                  0);
+        EXPECT_EQ(registry.ReadIntegerForKey("setElsewhere", 2), 5);
+
+        EXPECT_EQ(registry.ReadIntegerForKey("takenOut", 3), 3);
+        EXPECT_TRUE(registry.DeletePreferenceValue("takenOut"));
+        EXPECT_EQ(registry.ReadStringForKey("takenOut", "absent"), "absent");
+
+        EXPECT_EQ(registry.ReadIntegerForKey("notANumber", 4), 4);
+        EXPECT_EQ(registry.ReadIntegerForKey("notANumber", 8), 4);
+    }
+    Platform::ForgetPreferenceCaches();
+    EXPECT_EQ(registry.ReadStringForKey("setHere", ""), "9");
+    EXPECT_EQ(registry.ReadStringForKey("setElsewhere", ""), "5");
+    EXPECT_EQ(registry.ReadStringForKey("takenOut", "absent"), "absent");
+    Platform::PreferenceValue stored;
+    ASSERT_TRUE(Platform::ReadPreference(VRegistry::FileFormat(), Platform::PreferenceScope::kCurrentUser, domain,
+                                         "notANumber", stored));
+    EXPECT_EQ(stored.kind, Platform::PreferenceValue::Kind::kInteger);
+    EXPECT_EQ(stored.text, "4");
+}
+
+// Instances made on several threads at once: each one's scope keeps its
+// defaults until the last scope closes, which writes them all in one replace.
+TEST(RegistryDeferredDefaults, ScopesOnSeveralThreadsShareOneWrite)
+{
+    const std::string domain = Domain("");
+    ReplaceCounter replaces(PreferencesFolder(), domain + ".xml");
+    ASSERT_TRUE(replaces.Watching());
+    constexpr int kThreads = 3;
+    constexpr int kKeys = 20;
+    std::barrier opened(kThreads), read(kThreads);
+    std::vector<std::thread> threads;
+    int seen[kThreads][kKeys] = {};
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            Platform::DeferredDefaults defaults;
+            opened.arrive_and_wait();
+            VRegistry registry(domain.c_str());
+            // Every thread reads every key, in an order of its own.
+            for (int i = 0; i < kKeys; ++i)
+            {
+                const int key = (i + t) % kKeys;
+                seen[t][key] = registry.ReadIntegerForKey(SString::WithFormat<32>("k%d", key), 100 + key);
+            }
+            read.arrive_and_wait();
+        });
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(replaces.Take(), 1);
+    Platform::ForgetPreferenceCaches();
+    VRegistry registry(domain.c_str());
+    for (int i = 0; i < kKeys; ++i)
+    {
+        EXPECT_EQ(registry.ReadIntegerForKey(SString::WithFormat<32>("k%d", i), -1), 100 + i) << i;
+        for (int t = 0; t < kThreads; ++t) EXPECT_EQ(seen[t][i], 100 + i) << "thread " << t << ", key " << i;
+    }
 }

@@ -1,6 +1,7 @@
 #include "SynthInfo.h"
 
 #include "Layer.h"
+#include "PlatformPreferences.h"
 #include "Torva.h"
 #include "Startup.h"
 #include "VRegistry.h"
@@ -18,6 +19,9 @@ void SynthInfo::UninitializeSynthCustom()
 
 AudioEffectX* SynthInfo::NewSynth(audioMasterCallback audioMaster)
 {
+    // A first start in a new config folder finds dozens of settings missing:
+    // their defaults go to the file in one replace, not one each.
+    VFoundation::Platform::DeferredDefaults defaults;
     auto* synth = new Torva(audioMaster);
     synth->Retain();
     return synth;

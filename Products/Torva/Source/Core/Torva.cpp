@@ -334,6 +334,7 @@ void Torva::SetupEngineState()
         FreeBuffer(m_buffers[22 + 2 * i]);
         m_globalAux[i]->SetAuxIndex(i);
     }
+    Engine::SharedSwingListing swingListing;
     for (int i = 0; i < kNumEngines; ++i)
     {
         m_engines[i] = VFoundation::MakeRef<Engine>(static_cast<unsigned>(i), this, &m_songInfo);

@@ -202,9 +202,32 @@ Engine::Engine(unsigned index, ILayerSerializationDelegate* delegate, VDSP::Song
 
 Engine::~Engine() = default;
 
+namespace {
+thread_local Engine::SharedSwingListing* t_swingListing = nullptr;
+} // namespace
+
+Engine::SharedSwingListing::SharedSwingListing() : m_outer(t_swingListing)
+{
+    t_swingListing = this;
+}
+
+Engine::SharedSwingListing::~SharedSwingListing()
+{
+    t_swingListing = m_outer;
+}
+
+const std::vector<SString>& Engine::SharedSwingListing::Paths()
+{
+    if (!m_listed) m_paths = SwingTemplate::GetSwingTemplatePaths();
+    m_listed = true;
+    return m_paths;
+}
+
 void Engine::LoadDefaultSwingTemplate()
 {
-    const std::vector<SString> paths = SwingTemplate::GetSwingTemplatePaths();
+    std::vector<SString> own;
+    if (!t_swingListing) own = SwingTemplate::GetSwingTemplatePaths();
+    const std::vector<SString>& paths = t_swingListing ? t_swingListing->Paths() : own;
     if (paths.empty()) return;
     const SString* chosen = &paths.front();
     for (const SString& path : paths)

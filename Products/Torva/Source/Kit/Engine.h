@@ -25,6 +25,7 @@
 #include <atomic>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace VDSP {
 class SongInfo;
@@ -46,6 +47,24 @@ public:
     static constexpr unsigned kNumberOfPads = 64;
     static constexpr unsigned kNumberOfPatterns = 24;
     static constexpr unsigned kStoredVersion = 3000;
+
+    // While one lives on a thread, the engines made there share one listing
+    // of the swing-template folders (an instance makes its eight at once);
+    // an engine made outside one lists them itself. Set-up only.
+    class SharedSwingListing
+    {
+    public:
+        SharedSwingListing();
+        ~SharedSwingListing();
+        SharedSwingListing(const SharedSwingListing&) = delete;
+        SharedSwingListing& operator=(const SharedSwingListing&) = delete;
+        const std::vector<VFoundation::SString>& Paths();
+
+    private:
+        SharedSwingListing* m_outer;
+        bool m_listed = false;
+        std::vector<VFoundation::SString> m_paths;
+    };
 
     enum PadMode : int
     {

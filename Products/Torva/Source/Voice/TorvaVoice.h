@@ -20,6 +20,7 @@
 #include "SP1200Model.h"
 #include "Step.h"
 #include "VObject.h"
+#include "VRandom.h"
 #include "VoiceFilter.h"
 #include "VoicePlaybackInfo.h"
 
@@ -630,7 +631,10 @@ private:
     DiracEngine* m_activeTimeStretch = nullptr;
     SP1200Model m_vintage;
     MixableObject m_mix;
-    std::mt19937 m_random;
+    // MT19937 of a drawn seed, as std::mt19937's; seeded in the constructor's
+    // body (after the members that draw their own seeds), expanded at the
+    // first note.
+    VFoundation::VRandMT m_random{0u};
 
     // The gain the voice's samples go to the bus with, and the bus (false:
     // none this sub-block). Audio thread.

@@ -1,8 +1,9 @@
 // The first instance in a fresh process, as a host that has just started
 // meets it: dlopen the bundle, VSTPluginMain, rate, block, resume and one
 // 512-frame block; then a second instance the same way while the first lives.
-// Prints the process's CPU milliseconds (every thread) of each step, and the
-// peak resident size. Run it many times: one run is one sample.
+// Prints the process's CPU milliseconds (every thread) of each step, the
+// page faults (minor) of the first instance (from the dlopen on) and of the
+// later one, and the peak resident size. Run it many times: one run is one sample.
 //   TorvaFirstInstance [bundle .so [settled folder]]
 #include "VST2Interface.h"
 
@@ -22,6 +23,13 @@ namespace {
 intptr_t Host(AEffect*, int32_t opcode, int32_t, intptr_t, void*, float)
 {
     return opcode == audioMasterVersion ? 2400 : 0;
+}
+
+long MinorFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
 }
 
 double CPUMilliseconds()
@@ -87,6 +95,7 @@ int main(int argc, char** argv)
     const char* binary = argc > 1 ? argv[1] : TORVA2_BINARY;
     const char* settled = argc > 2 ? argv[2] : nullptr;
     const std::string folder = UsePrivateFolders(settled);
+    const long f0 = MinorFaults();
     const double t0 = CPUMilliseconds();
     void* library = dlopen(binary, RTLD_NOW | RTLD_LOCAL);
     const double opened = CPUMilliseconds() - t0;
@@ -98,13 +107,15 @@ int main(int argc, char** argv)
     auto entry = reinterpret_cast<AEffect* (*)(audioMasterCallback)>(dlsym(library, "VSTPluginMain"));
     if (!entry) return 1;
     const Instance first = Start(entry);
+    const long f1 = MinorFaults();
     const Instance second = Start(entry);
+    const long f2 = MinorFaults();
     if (!first.effect || !second.effect) return 1;
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("dlopen %.2f main %.2f block %.2f first %.2f later %.2f peak_MiB %.1f\n", opened, first.create,
-                first.firstBlock, opened + first.create + first.firstBlock, second.create + second.firstBlock,
-                static_cast<double>(usage.ru_maxrss) / 1024.0);
+    std::printf("dlopen %.2f main %.2f block %.2f first %.2f later %.2f faults_first %ld faults_later %ld peak_MiB %.1f\n",
+                opened, first.create, first.firstBlock, opened + first.create + first.firstBlock,
+                second.create + second.firstBlock, f1 - f0, f2 - f1, static_cast<double>(usage.ru_maxrss) / 1024.0);
     Close(second.effect);
     Close(first.effect);
     if (!settled) std::filesystem::remove_all(folder);
