@@ -198,6 +198,8 @@ struct KeptFile
     const IPreferenceFileFormat* format = nullptr;
     PreferenceScope scope = PreferenceScope::kCurrentUser;
     std::string domain;
+    // As the reader's thread named it (a thread may act as another user).
+    std::string folder;
     std::map<std::string, KeptDefault> values;
 };
 
@@ -377,6 +379,7 @@ bool StoreMissingDefault(const IPreferenceFileFormat& format, PreferenceScope sc
             file.format = &format;
             file.scope = scope;
             file.domain = domain;
+            file.folder = PreferenceFolder(scope);
             KeptDefault& kept = file.values[key];
             kept.value = value;
             const auto found = cache.values.find(key);
@@ -402,7 +405,7 @@ DeferredDefaults::~DeferredDefaults()
     if (--DeferredDepth() > 0) return;
     for (const auto& [path, file] : KeptFiles())
     {
-        if (file.values.empty() || !EnsureFolder(file.scope, PreferenceFolder(file.scope))) continue;
+        if (file.values.empty() || !EnsureFolder(file.scope, file.folder)) continue;
         ReplaceUnderLock(*file.format, file.scope, file.domain, path, [&](Values& current, bool readable) {
             bool changed = false;
             for (const auto& [key, kept] : file.values)
