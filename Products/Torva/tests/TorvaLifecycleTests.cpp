@@ -142,21 +142,35 @@ TEST_F(InstrumentLifecycle, PortPoolsAndHandlersAreThoseOfTheSetUp)
         port->ProcessEditorMessages();
         torva->ProcessMessages();
     }
-    // Each pool holds twice its size; its ring three times.
-    const std::vector<std::pair<VFoundation::VClass*, unsigned long>> pools = {
-        {VMessaging::TMessage<6, 3>::TheClass(), 1024}, {AudioFileAllocationMessage::TheClass(), 128},
-        {DeallocationMessage::TheClass(), 256},         {StepRecordMessage::TheClass(), 128},
-        {PlaybackMessage::TheClass(), 128},             {ReplaceSongMessage::TheClass(), 8},
-        {SceneUpdateMessage::TheClass(), SceneManager::kNumScenes * (UndoManager::kDefaultMaxUndoSteps + 2)},          {VMessaging::TMessage<1, 4>::TheClass(), 1024},
-        {VMessaging::TMessage<4, 4>::TheClass(), 1024},
+    // Each pool promises twice its size, all made now but the scene undo
+    // messages' (one all-scenes entry made, the rest as the history fills);
+    // its ring holds three times its size.
+    struct Pool
+    {
+        VFoundation::VClass* cls;
+        unsigned long size;
+        unsigned long made;
+    };
+    constexpr unsigned long kScenes = SceneManager::kNumScenes * (UndoManager::kDefaultMaxUndoSteps + 2);
+    const std::vector<Pool> pools = {
+        {VMessaging::TMessage<6, 3>::TheClass(), 1024, 2048},
+        {AudioFileAllocationMessage::TheClass(), 128, 256},
+        {DeallocationMessage::TheClass(), 256, 512},
+        {StepRecordMessage::TheClass(), 128, 256},
+        {PlaybackMessage::TheClass(), 128, 256},
+        {ReplaceSongMessage::TheClass(), 8, 16},
+        {SceneUpdateMessage::TheClass(), kScenes, SceneManager::kNumScenes},
+        {VMessaging::TMessage<1, 4>::TheClass(), 1024, 2048},
+        {VMessaging::TMessage<4, 4>::TheClass(), 1024, 2048},
     };
     unsigned long total = 0;
-    for (const auto& [cls, size] : pools)
+    for (const auto& [cls, size, made] : pools)
     {
         SCOPED_TRACE(cls->Name());
         EXPECT_EQ(port->PoolCapacity(cls), 3 * size);
         ASSERT_NE(port->Pool(cls), nullptr);
-        EXPECT_EQ(port->Pool(cls)->availableCount.load(), static_cast<int32_t>(2 * size));
+        EXPECT_EQ(port->Pool(cls)->availableCount.load(), static_cast<int32_t>(made));
+        EXPECT_EQ(made + port->UnmadeCount(cls), 2 * size);
         total += size;
     }
     EXPECT_EQ(port->SynthQueueCapacity(), 1024 + total) << "no class registered twice, none missing";

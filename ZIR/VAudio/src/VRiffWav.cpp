@@ -1034,7 +1034,7 @@ bool VRiffWav::SaveStereoFloats(const SString& filePath, float sampleRate, uint6
         return false;
     // One run of planar floats, refilled for each write: 8,192 frames keep
     // the buffer and its converted bytes small; the file is the same.
-    const uint64_t run = std::max<uint64_t>(1, std::min<uint64_t>(frames, 8192));
+    const uint64_t run = std::max<uint64_t>(1, std::min<uint64_t>(frames, kStereoFloatsRun));
     VObjectRef<VAudioBuffer> source = VAudioBuffer::NewTyped();
     if (!source->Init(VAudioBuffer::kAudioFormatFloat, 2, unsigned(run), sampleRate, 32, false, 0, false))
         return false;

@@ -205,6 +205,8 @@ public:
     // Fills planar stereo floats for frames first .. first + count - 1;
     // false stops the save.
     using StereoFill = std::function<bool(uint64_t first, uint64_t count, float* left, float* right)>;
+    // The frames SaveStereoFloats asks its fill for at a time.
+    static constexpr uint64_t kStereoFloatsRun = 8192;
     // The file SaveBuffer writes for a planar stereo float buffer of frames
     // frames, its samples taken from fill a few thousand frames at a time, so
     // they are never held in full.

@@ -1024,8 +1024,9 @@ TEST_F(WavFile, OddEightBitFilesSaveBackWithoutTheirPadByteAsAFrame)
 // one run, a run and an odd remainder).
 TEST_F(WavFile, StereoFloatsSavedInRunsEqualTheWholeBuffersSave)
 {
+    const auto run = static_cast<unsigned>(VRiffWav::kStereoFloatsRun);
     for (const int bits : {16, 24, 32})
-        for (const unsigned frames : {1u, 40960u, 2u * 40960u + 777u})
+        for (const unsigned frames : {1u, run, 2u * run + 777u})
         {
             SCOPED_TRACE(std::to_string(bits) + " bits, " + std::to_string(frames) + " frames");
             auto buffer = VAudioBuffer::NewTyped();

@@ -470,6 +470,12 @@ public:
         const Queue* pool = messagePools.Find(cls);
         return pool ? pool->capacity : 0;
     }
+    // The pool's messages still to be made (see RegisterMessageOfType).
+    unsigned long UnmadeCount(const VClass* cls) const
+    {
+        const Queue* pool = messagePools.Find(cls);
+        return pool ? pool->unmade.load(std::memory_order_relaxed) : 0;
+    }
     MessageRing* Pool(const VClass* cls)
     {
         Queue* pool = messagePools.Find(cls);

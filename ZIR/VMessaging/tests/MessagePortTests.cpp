@@ -100,6 +100,7 @@ TEST(MessagePort, APoolMadeOnDemandKeepsItsPromise)
     EXPECT_EQ(port.PoolCapacity(DerivedMessage::TheClass()), 12u);
     EXPECT_EQ(port.SynthQueueCapacity(), 20u);
     std::vector<VObjectRef<Message>> keep;
+    EXPECT_EQ(port.UnmadeCount(DerivedMessage::TheClass()), 7u);
     EXPECT_EQ(DrainCount(*port.Pool(DerivedMessage::TheClass()), keep), 1u) << "one made now";
     Refill(*port.Pool(DerivedMessage::TheClass()), keep);
 
@@ -110,6 +111,7 @@ TEST(MessagePort, APoolMadeOnDemandKeepsItsPromise)
         taken.push_back(std::move(m));
     }
     EXPECT_EQ(taken.size(), 8u) << "twice the pool size, as a full pool holds";
+    EXPECT_EQ(port.UnmadeCount(DerivedMessage::TheClass()), 0u);
     const Message* first = taken.front().get();
     port.DisposeOfMessage(taken.front());
     EXPECT_EQ(port.GetMessage(DerivedMessage::TheClass()).get(), first) << "a returned one comes back";
