@@ -461,11 +461,58 @@ bool TorvaVoice::IsSteadyFor(unsigned frames) const noexcept
                                                                    : m_ampEnvelope.SoundsThrough(frames);
 }
 
-void TorvaVoice::ProcessSteady(unsigned frames, unsigned chunk, float** outputs) noexcept
+unsigned TorvaVoice::ProcessSteady(unsigned frames, unsigned chunk, float** outputs) noexcept
 {
-    if (chunk == 0) return;
+    if (chunk == 0) return 0;
     for (unsigned start = 0; start < frames && m_state == kPlaying; start += chunk)
+    {
+        if (start == chunk && chunk == static_cast<unsigned>(kDSPBlockSize) && RendersAsOneChunk(frames - start, outputs))
+        {
+            ProcessInnner(static_cast<int>(start), static_cast<int>(frames), outputs);
+            return frames - start;
+        }
         ProcessInnner(static_cast<int>(start), static_cast<int>(std::min(start + chunk, frames)), outputs);
+    }
+    return 0;
+}
+
+bool TorvaVoice::RendersAsOneChunk(unsigned n, float** outputs) const noexcept
+{
+    // Each chunk's update would find what the last one found and change
+    // nothing: its inputs are the block's (the facts, the rounding, the
+    // modulation's generation), the layer's as last seen, and the
+    // envelope's one level, which stands.
+    if (!m_chunkSettled || m_state != kPlaying || !m_layerFrontKnown || m_firstBlock || m_preview || m_metronome ||
+        !m_facts || m_startDelay != 0.0 || (m_releaseTime != -1.0 && !m_released) || m_cutting ||
+        m_layerFrontEdit != ParameterRows::LatestEditGeneration())
+        return false;
+    // The recording work a chunk does after its read, unless its pad is one-shot.
+    if (m_recording && !(m_oneShot && m_chunkOwnersKnown && m_chunkPad && m_chunkPad == m_oneShotPad &&
+                         m_oneShotGeneration == ParameterRows::LatestEditGeneration()))
+        return false;
+    // The plain read mixed straight into the bus, no ramp or filter between.
+    if (m_usesTimeStretch || m_layerFront.synthesisMode == Layer::VintageSampler ||
+        m_layerFront.playbackMode != Layer::OneShot || m_rowFilterActive || !m_mixNeutral ||
+        VoiceSampleRead::SelectedKernel() != VoiceSampleRead::Kernel::kVector)
+        return false;
+    // Held levels: each sub-block's envelope would write its level again
+    // and step its count by the same sums.
+    if (!m_ampEnvelope.SoundsThrough(n) || (m_freeEnvelopeNeeded && !m_freeEnvelope.SoundsThrough(n))) return false;
+    float* destination[2];
+    if (!OutputDestinations(outputs, destination)) return false;
+    // A plain read at step 1 of frames that give the bits each sub-block's
+    // run would give.
+    const VoicePlaybackInfo& p = m_playback;
+    if (p.m_reversed || p.m_increment != 1.0 || !p.m_channelData[0] || p.m_frameCount == 0 ||
+        p.m_copyableGeneration != AudioFile::BufferGeneration() || m_bufferSeenFile != m_layerFront.file ||
+        m_bufferSeenGeneration != AudioFile::BufferGeneration())
+        return false;
+    const auto last = static_cast<int64_t>(p.m_regionLastFrame);
+    if (VoiceSampleRead::RunLengthForward(p.m_position, 1.0, std::min(last - 2, last - kCutTime - 1), n) < n)
+        return false;
+    const VoiceSampleRead::Run run{p.m_channelData[0], p.m_channelData[1], static_cast<int64_t>(p.m_stride),
+                                   p.m_position, 1.0, p.m_previousFrameValues[0], p.m_previousFrameValues[1]};
+    return VoiceSampleRead::UnpitchedRunSplitsAlike(run, !p.m_mono, n, p.m_copyableFrames);
 }
 
 void TorvaVoice::SeeLayer() noexcept
