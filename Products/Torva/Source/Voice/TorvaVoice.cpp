@@ -469,6 +469,12 @@ unsigned TorvaVoice::ProcessSteady(unsigned frames, unsigned chunk, float** outp
         if (start == chunk && chunk == static_cast<unsigned>(kDSPBlockSize) && RendersAsOneChunk(frames - start, outputs))
         {
             ProcessInnner(static_cast<int>(start), static_cast<int>(frames), outputs);
+            // The next block's frames, asked for while the other voices render.
+            const VoicePlaybackInfo& p = m_playback;
+            if (m_state == kPlaying && p.m_channelData[0])
+                VoiceSampleRead::PrefetchAhead({p.m_channelData[0], p.m_channelData[1], static_cast<int64_t>(p.m_stride),
+                                                p.m_position, p.m_increment, 0.0f, 0.0f},
+                                               !p.m_mono, frames);
             return frames - start;
         }
         ProcessInnner(static_cast<int>(start), static_cast<int>(std::min(start + chunk, frames)), outputs);

@@ -125,6 +125,12 @@ void Prefetch(const Run& run, bool stereo, bool reversed, unsigned count) noexce
 // that read did not bring in. Audio thread.
 void PrefetchAfterRun(const Run& run, bool stereo, bool reversed, unsigned count, int64_t lastFrame) noexcept;
 
+// Asks the second-level cache for every line a forward run of count samples
+// from run's position reads: a steady voice asks as its block ends for the
+// next block's frames, which the other voices' reads leave it time to bring
+// in. Audio thread.
+void PrefetchAhead(const Run& run, bool stereo, unsigned count) noexcept;
+
 // The run's positions move by whole sums, one step after another, exactly
 // as the sample-by-sample read moves them; the margin keeps a bound clear
 // of the rounding those sums gather over a run.
