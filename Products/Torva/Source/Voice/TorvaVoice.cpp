@@ -506,8 +506,8 @@ bool TorvaVoice::RendersAsOneChunk(unsigned n, float** outputs) const noexcept
     if (!m_ampEnvelope.SoundsThrough(n) || (m_freeEnvelopeNeeded && !m_freeEnvelope.SoundsThrough(n))) return false;
     float* destination[2];
     if (!OutputDestinations(outputs, destination)) return false;
-    // A plain read at step 1 of frames that give the bits each sub-block's
-    // run would give.
+    // A plain read at step 1 (MixPlainChunk reads a long chunk as its
+    // sub-blocks would, unless it copies throughout).
     const VoicePlaybackInfo& p = m_playback;
     if (p.m_reversed || p.m_increment != 1.0 || !p.m_channelData[0] || p.m_frameCount == 0 ||
         p.m_copyableGeneration != AudioFile::BufferGeneration() || m_bufferSeenFile != m_layerFront.file ||
@@ -516,9 +516,7 @@ bool TorvaVoice::RendersAsOneChunk(unsigned n, float** outputs) const noexcept
     const auto last = static_cast<int64_t>(p.m_regionLastFrame);
     if (VoiceSampleRead::RunLengthForward(p.m_position, 1.0, std::min(last - 2, last - kCutTime - 1), n) < n)
         return false;
-    const VoiceSampleRead::Run run{p.m_channelData[0], p.m_channelData[1], static_cast<int64_t>(p.m_stride),
-                                   p.m_position, 1.0, p.m_previousFrameValues[0], p.m_previousFrameValues[1]};
-    return VoiceSampleRead::UnpitchedRunSplitsAlike(run, !p.m_mono, n, p.m_copyableFrames);
+    return true;
 }
 
 void TorvaVoice::SeeLayer() noexcept
@@ -736,7 +734,20 @@ bool TorvaVoice::MixPlainChunk(unsigned offset, unsigned n, float** outputs) noe
     // The file's verdicts on its frames, asked again once a buffer changed anywhere.
     const uint32_t generation = AudioFile::BufferGeneration();
     if (generation != p.m_copyableGeneration) p.SeeCopyableFrames(generation);
-    const int64_t lastFrame = VoiceSampleRead::ReadRunVector(r, !p.m_mono, p.m_reversed, mix, n, p.m_copyableFrames);
+    int64_t lastFrame = 0;
+    if (n <= static_cast<unsigned>(kDSPBlockSize) ||
+        VoiceSampleRead::CopiesThroughout(r, !p.m_mono, n, p.m_copyableFrames))
+        lastFrame = VoiceSampleRead::ReadRunVector(r, !p.m_mono, p.m_reversed, mix, n, p.m_copyableFrames);
+    else
+        // A steady block's long chunk: the runs its sub-blocks would read
+        // (a copy throughout is the same bits in one).
+        for (unsigned k = 0; k < n; k += kDSPBlockSize)
+        {
+            const VoiceSampleRead::Mix piece{mix.amp + k, mix.gain, mix.left + k, mix.right + k, mix.peaks};
+            lastFrame = VoiceSampleRead::ReadRunVector(r, !p.m_mono, p.m_reversed, piece,
+                                                       std::min(n - k, static_cast<unsigned>(kDSPBlockSize)),
+                                                       p.m_copyableFrames);
+        }
     p.m_position = r.position;
     p.m_previousFrameValues[0] = r.previous0;
     p.m_previousFrameValues[1] = r.previous1;

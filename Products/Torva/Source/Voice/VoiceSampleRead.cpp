@@ -590,38 +590,12 @@ void JudgeFrames(const float* channel0, const float* channel1, int64_t stride, i
     }
 }
 
-bool UnpitchedRunSplitsAlike(const Run& run, bool stereo, unsigned count, const uint64_t* copyable) noexcept
+bool CopiesThroughout(const Run& run, bool stereo, unsigned count, const uint64_t* copyable) noexcept
 {
-    if (!Copies(run, false) || !Tame(run.previous0) || (stereo && !Tame(run.previous1))) return false;
+    // The test UnpitchedLaidOut makes, over the whole count.
+    if (!copyable || !Copies(run, false) || !Tame(run.previous0) || (stereo && !Tame(run.previous1))) return false;
     const auto first = static_cast<int64_t>(run.position);
-    const int64_t end = first + static_cast<int64_t>(count) + 2;
-    if (first < 0) return false;
-    // Nearly every run: all its frames judged copyable as the file was set.
-    if (copyable && AllSet(copyable, first, end)) return true;
-    // Else a look for values beyond the bound (or not numbers) at all, on
-    // the bits: a magnitude above the bound's, a NaN's among them.
-    const auto wild = [](const float* d, int64_t n) noexcept {
-        const __m128i bound = _mm_set1_epi32(static_cast<int>(kTameBits));
-        __m128i beyond = _mm_setzero_si128();
-        int64_t i = 0;
-        for (; i + 8 <= n; i += 8)
-        {
-            const __m128i a = Magnitude(_mm_loadu_ps(d + i));
-            const __m128i b = Magnitude(_mm_loadu_ps(d + i + 4));
-            beyond = _mm_or_si128(beyond, _mm_or_si128(_mm_cmpgt_epi32(a, bound), _mm_cmpgt_epi32(b, bound)));
-        }
-        bool any = _mm_movemask_epi8(beyond) != 0;
-        for (; i < n; ++i) any = any || !Tame(d[i]);
-        return any;
-    };
-    const int64_t s = run.stride;
-    const float* d0 = run.channel0;
-    const float* d1 = run.channel1;
-    if (stereo && s == 2 && d1 == d0 + 1) return !wild(d0 + 2 * first, 2 * (end - first));
-    if (s == 1) return !wild(d0 + first, end - first) && !(stereo && wild(d1 + first, end - first));
-    for (int64_t f = first; f < end; ++f)
-        if (!Tame(d0[f * s]) || (stereo && !Tame(d1[f * s]))) return false;
-    return true;
+    return first >= 0 && AllSet(copyable, first, first + static_cast<int64_t>(count) + 2);
 }
 
 void MixInto(const Mix& mix, const float* left, const float* right, unsigned count) noexcept

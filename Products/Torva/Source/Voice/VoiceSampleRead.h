@@ -105,11 +105,10 @@ void JudgeFrames(const float* channel0, const float* channel1, int64_t stride, i
                  uint64_t* bits) noexcept;
 
 // Whether a forward run of count samples at step 1 from a whole position
-// gives the bits it would give cut into shorter runs read one after another:
-// so it does when every value it reads (the previous ones, its frames and
-// the two after) is a number no larger than the plain copy's bound, each
-// run then copies its blocks of four or sums them alike. Audio thread.
-bool UnpitchedRunSplitsAlike(const Run& run, bool stereo, unsigned count, const uint64_t* copyable) noexcept;
+// takes the plain copy throughout: the previous values and every frame it
+// reads, the two after included, judged copyable. Then so does every run
+// the count is cut into, one after another. Audio thread.
+bool CopiesThroughout(const Run& run, bool stereo, unsigned count, const uint64_t* copyable) noexcept;
 
 // Samples already read mixed into the bus the same way: right null for a
 // mono read into both channels. Audio thread.
