@@ -298,7 +298,8 @@ TEST_F(SteadyBlock, RendersAsTheSubBlockWalksDo)
                  LayerOf(torva, e, p).SetLayerParameter(Layer::CoarseTune, 0.6f, Defines::ActualParameter);
          },
          nullptr, 40, Expect::kSteady, {}, 0, nullptr, -1},
-        {"pitches set back to unity mid-note: whole steps from a fraction",
+        // Whole steps from a fraction: the long chunk reads in its sub-blocks' runs.
+        {"pitches set back to unity mid-note",
          [](Torva& torva)
          {
              RingingKit(torva);
@@ -311,7 +312,7 @@ TEST_F(SteadyBlock, RendersAsTheSubBlockWalksDo)
              for (const auto& [e, p] : {std::pair{0, 0}, {0, 1}, {0, 2}, {0, 3}, {1, 0}})
                  LayerOf(torva, e, p).SetLayerParameter(Layer::CoarseTune, 0.5f, Defines::ActualParameter);
          },
-         40, Expect::kSteady, {}, 0, nullptr, -1},
+         40, Expect::kSteady, {}, 0, nullptr, 1},
         {"reversed layers",
          [](Torva& torva)
          {
