@@ -466,14 +466,16 @@ unsigned TorvaVoice::ProcessSteady(unsigned frames, unsigned chunk, float** outp
     if (chunk == 0) return 0;
     for (unsigned start = 0; start < frames && m_state == kPlaying; start += chunk)
     {
-        if (start == chunk && chunk == static_cast<unsigned>(kDSPBlockSize) && RendersAsOneChunk(frames - start, outputs))
+        if (start == chunk && chunk == static_cast<unsigned>(kDSPBlockSize) &&
+            RendersAsOneChunk(frames - start, outputs))
         {
             ProcessInnner(static_cast<int>(start), static_cast<int>(frames), outputs);
             // The next block's frames, asked for while the other voices render.
             const VoicePlaybackInfo& p = m_playback;
             if (m_state == kPlaying && p.m_channelData[0])
-                VoiceSampleRead::PrefetchAhead({p.m_channelData[0], p.m_channelData[1], static_cast<int64_t>(p.m_stride),
-                                                p.m_position, p.m_increment, 0.0f, 0.0f},
+                VoiceSampleRead::PrefetchAhead({p.m_channelData[0], p.m_channelData[1],
+                                                static_cast<int64_t>(p.m_stride), p.m_position, p.m_increment, 0.0f,
+                                                0.0f},
                                                !p.m_mono, frames);
             return frames - start;
         }

@@ -109,10 +109,10 @@ public:
     // A steady voice's block 0 .. frames in one call: the samples Process
     // would render called once per sub-block of `chunk` frames. Its first
     // chunk is one such; once that chunk found every input of its update as
-    // the chunk before left it, an envelope at a held level and a read that
-    // copies its frames, the rest of the block is one chunk (each of its
-    // sub-blocks would find the same inputs again and write the same
-    // values). Returns the frames so rendered. Audio thread.
+    // the chunk before left it, an envelope at a held level and a plain read
+    // at step 1, the rest of the block is one chunk (each of its sub-blocks
+    // would find the same inputs again and write the same values; its read
+    // is theirs). Returns the frames so rendered. Audio thread.
     unsigned ProcessSteady(unsigned frames, unsigned chunk, float** outputs) noexcept;
     // Gated and looping notes enter their envelopes' release. Audio thread.
     void DoStartReleasePhase() noexcept;

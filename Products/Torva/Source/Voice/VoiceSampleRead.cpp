@@ -669,7 +669,8 @@ void PrefetchAhead(const Run& run, bool stereo, unsigned count) noexcept
     const bool oneStream = !stereo || (run.stride == 2 && run.channel1 == run.channel0 + 1);
     const auto lines = [=](const float* channel) noexcept {
         const auto base = reinterpret_cast<uintptr_t>(channel);
-        const uintptr_t from = (base + static_cast<uintptr_t>(first * bytesPerFrame)) & ~static_cast<uintptr_t>(kLine - 1);
+        constexpr auto kMask = ~static_cast<uintptr_t>(kLine - 1);
+        const uintptr_t from = (base + static_cast<uintptr_t>(first * bytesPerFrame)) & kMask;
         const uintptr_t to = base + static_cast<uintptr_t>((first + frames) * bytesPerFrame);
         for (uintptr_t at = from; at < to; at += kLine) _mm_prefetch(reinterpret_cast<const char*>(at), _MM_HINT_T1);
     };
