@@ -57,6 +57,9 @@ struct Script
     int64_t frames = 0;
     // Frames first .. end (exclusive) hold a step's note: not steady.
     std::function<bool(int64_t, int64_t)> due = nullptr;
+    // Steady voices' frames rendered in chunks longer than a sub-block: 1 in
+    // some block, -1 never.
+    int held = 0;
 };
 
 class SteadyBlock : public TorvaTest::InstrumentTest
@@ -96,21 +99,36 @@ protected:
         return *torva;
     }
 
-    // Two seconds of stereo noise falling to silence, held by the envelope
-    // for the whole sound, on pads 0..3 of engine 0 and pad 0 of engine 1.
-    static void RingingKit(Torva& torva)
+    // What the kit's file holds.
+    enum class Sound
+    {
+        kNoise,  // stereo noise falling to silence
+        kMono,   // the same, one channel
+        kGapped, // the stereo noise with frames the plain copy must not take
+    };
+
+    // Two seconds of the sound, held by the envelope for the whole sound,
+    // on pads 0..3 of engine 0 and pad 0 of engine 1.
+    static void Kit(Torva& torva, Sound sound)
     {
         const int frames = 2 * static_cast<int>(kRate);
-        std::vector<float> samples(static_cast<size_t>(2 * frames));
+        const int channels = sound == Sound::kMono ? 1 : 2;
+        std::vector<float> samples(static_cast<size_t>(channels * frames));
         uint32_t seed = 7;
         for (size_t i = 0; i < samples.size(); ++i)
         {
             seed = seed * 1664525u + 1013904223u;
+            const size_t frame = i / static_cast<size_t>(channels);
             samples[i] = (static_cast<float>(seed >> 8) / 16777216.0f - 0.5f) *
-                         (1.0f - static_cast<float>(i / 2) / static_cast<float>(frames));
+                         (1.0f - static_cast<float>(frame) / static_cast<float>(frames));
+            // Every 1,000 frames a stretch of zeros and a denormal, its
+            // place in the 32-frame chunks moving from one to the next.
+            if (sound == Sound::kGapped && frame % 1000 >= 700 && frame % 1000 < 707)
+                samples[i] = frame % 1000 == 703 ? 1e-40f : 0.0f;
         }
-        static const std::string path =
-            VoicePlaybackTest::MakeFloatWav("steady-noise.wav", samples, 2, static_cast<int>(kRate));
+        const char* names[] = {"steady-noise.wav", "steady-mono.wav", "steady-gapped.wav"};
+        const std::string path =
+            VoicePlaybackTest::MakeFloatWav(names[static_cast<int>(sound)], samples, channels, static_cast<int>(kRate));
         VFoundation::VObjectRef<AudioFile> file =
             torva.GetAudioFileManager()->LoadSample(VFoundation::SString(path.c_str()), true, false);
         ASSERT_TRUE(file && file->HasAudioBuffer());
@@ -129,6 +147,7 @@ protected:
         // stages working: the kit's engines are not it.
         torva.SelectEngine(7);
     }
+    static void RingingKit(Torva& torva) { Kit(torva, Sound::kNoise); }
 
     static Layer& LayerOf(Torva& torva, int engine, int pad) { return *torva.GetPadPtr(engine, pad)->GetLayerPtr(0); }
 
@@ -226,6 +245,14 @@ protected:
                     host->TimeInfo().ppqPos += static_cast<double>(block) * 120.0 / 60.0 / kRate;
         }
         EXPECT_EQ(cut.GetVoiceManager()->GetSteadyBlockCount(), 0u);
+        if (script.held > 0)
+        {
+            EXPECT_GT(voices.GetOneChunkFrames(), 0u) << "no voice rendered a chunk longer than a sub-block";
+        }
+        else if (script.held < 0)
+        {
+            EXPECT_EQ(voices.GetOneChunkFrames(), 0u) << "a voice rendered a chunk longer than a sub-block";
+        }
         if (script.expect == Expect::kSteady)
         {
             EXPECT_GT(voices.GetSteadyBlockCount(), voices.GetSteadyPrefixCount()) << "no block went steady whole";
@@ -257,7 +284,51 @@ TEST_F(SteadyBlock, RendersAsTheSubBlockWalksDo)
         };
     };
     const std::vector<Script> scripts = {
-        {"notes ring through quiet blocks", RingingKit, nullptr, 40, Expect::kSteady},
+        {"notes ring through quiet blocks", RingingKit, nullptr, 40, Expect::kSteady, {}, 0, nullptr, 1},
+        {"notes ring to their region's end", RingingKit, nullptr, 0, Expect::kSteady, {}, 100000, nullptr, 1},
+        {"a mono file", [](Torva& torva) { Kit(torva, Sound::kMono); }, nullptr, 40, Expect::kSteady, {}, 0, nullptr,
+         1},
+        {"zeros and a denormal the plain copy must not take",
+         [](Torva& torva) { Kit(torva, Sound::kGapped); }, nullptr, 0, Expect::kSteady, {}, 60000, nullptr, 1},
+        {"pitched layers",
+         [](Torva& torva)
+         {
+             RingingKit(torva);
+             for (const auto& [e, p] : {std::pair{0, 0}, {0, 1}, {0, 2}, {0, 3}, {1, 0}})
+                 LayerOf(torva, e, p).SetLayerParameter(Layer::CoarseTune, 0.6f, Defines::ActualParameter);
+         },
+         nullptr, 40, Expect::kSteady, {}, 0, nullptr, -1},
+        // Whole steps from a fraction: the long chunk reads in its sub-blocks' runs.
+        {"pitches set back to unity mid-note",
+         [](Torva& torva)
+         {
+             RingingKit(torva);
+             for (const auto& [e, p] : {std::pair{0, 0}, {0, 1}, {0, 2}, {0, 3}, {1, 0}})
+                 LayerOf(torva, e, p).SetLayerParameter(Layer::CoarseTune, 0.6f, Defines::ActualParameter);
+         },
+         [](int b, VST2TestHost&, Torva& torva)
+         {
+             if (b != 6) return;
+             for (const auto& [e, p] : {std::pair{0, 0}, {0, 1}, {0, 2}, {0, 3}, {1, 0}})
+                 LayerOf(torva, e, p).SetLayerParameter(Layer::CoarseTune, 0.5f, Defines::ActualParameter);
+         },
+         40, Expect::kSteady, {}, 0, nullptr, 1},
+        {"reversed layers",
+         [](Torva& torva)
+         {
+             RingingKit(torva);
+             for (const auto& [e, p] : {std::pair{0, 0}, {0, 1}, {0, 2}, {0, 3}, {1, 0}})
+                 LayerOf(torva, e, p).SetReversed(true);
+         },
+         nullptr, 40, Expect::kNever, {}, 0, nullptr, -1},
+        {"looping layers",
+         [](Torva& torva)
+         {
+             RingingKit(torva);
+             for (const auto& [e, p] : {std::pair{0, 0}, {0, 1}, {0, 2}, {0, 3}, {1, 0}})
+                 LayerOf(torva, e, p).SetLayerPlaybackMode(Layer::Looping);
+         },
+         nullptr, 40, Expect::kNever, {}, 0, nullptr, -1},
         {"the host plays with no pattern powered",
          [](Torva& torva) {
              RingingKit(torva);

@@ -855,8 +855,22 @@ TEST(VoiceSampleReadKernels, RunsMixedIntoTheBusGiveTheBitsOfTheStoredRunMixedAf
         {"clean planes unpitched to the file's end", 0, kFrames - 34.0, 1.0, false, 32, false, -1, 0.0f, false, true},
         {"clean mono to a NaN as the file's last", 1, kFrames - 34.0, 1.0, false, 32, false, kFrames - 1, nan, false,
          true},
+        // Long runs that copy throughout take blocks of eight; the rest must not.
+        {"clean pair, a long run", 2, 21.0, 1.0, false, 200, false, -1, 0.0f, false, true},
+        {"clean planes, a long odd run", 0, 22.0, 1.0, false, 131, false, -1, 0.0f, false, true},
+        {"clean mono, a long run", 1, 20.0, 1.0, false, 96, false, -1, 0.0f, false, true},
+        {"clean pair, a long run into one bus channel", 2, 20.0, 1.0, false, 128, true, -1, 0.0f, false, true},
+        {"clean pair, a long run to the file's end", 2, kFrames - 202.0, 1.0, false, 200, false, -1, 0.0f, false,
+         true},
+        {"clean pair, a long run with a denormal", 2, 22.0, 1.0, false, 200, false, 150, 1e-40f, false, true},
+        {"clean planes, a long run with NaN right two after", 0, 22.0, 1.0, false, 200, false, 223, nan, true, true},
+        {"clean pair, a long run from a fraction", 2, 22.5, 1.0, false, 200, false, -1, 0.0f, false, true},
+        {"clean planes, a long pitched run", 0, 22.0, 1.0001, false, 200, false, -1, 0.0f, false, true},
+        {"clean pair, a long run reversed", 2, 250.0, 1.0, true, 200, false, -1, 0.0f, false, true},
+        {"pair, a long run with zeros", 2, 21.0, 1.0, false, 200, false},
     };
-    std::vector<float> amp(64), bus(128);
+    constexpr unsigned kMost = 256;
+    std::vector<float> amp(kMost), bus(2 * kMost + 8);
     for (size_t i = 0; i < amp.size(); ++i) amp[i] = 0.3f + 0.01f * static_cast<float>(i);
     for (size_t i = 0; i < bus.size(); ++i) bus[i] = std::cos(0.3f * static_cast<float>(i)) * 0.1f;
     for (const Case& c : cases)
@@ -892,11 +906,11 @@ TEST(VoiceSampleReadKernels, RunsMixedIntoTheBusGiveTheBitsOfTheStoredRunMixedAf
                 std::vector<float> want = bus;
                 float wantPeaks[2] = {0.05f, 0.0f};
                 VoiceSampleRead::Run stored = start;
-                float left[64], right[64];
+                float left[kMost], right[kMost];
                 const int64_t storedLast =
                     VoiceSampleRead::ReadRunScalar(stored, stereo, c.reversed, left, right, c.count);
                 float* wl = want.data() + 3;
-                float* wr = c.oneBus ? wl : want.data() + 67;
+                float* wr = c.oneBus ? wl : want.data() + kMost + 7;
                 for (unsigned i = 0; i < c.count; ++i)
                 {
                     const float xl = left[i] * amp[i] * 0.7f;
@@ -910,13 +924,13 @@ TEST(VoiceSampleReadKernels, RunsMixedIntoTheBusGiveTheBitsOfTheStoredRunMixedAf
                 float gotPeaks[2] = {0.05f, 0.0f};
                 VoiceSampleRead::Run mixed = start;
                 float* gl = got.data() + 3;
-                const VoiceSampleRead::Mix mix{amp.data(), 0.7f, gl, c.oneBus ? gl : got.data() + 67,
+                const VoiceSampleRead::Mix mix{amp.data(), 0.7f, gl, c.oneBus ? gl : got.data() + kMost + 7,
                                                peaks ? gotPeaks : nullptr};
                 // And the stored run mixed by the voice's own mix.
                 std::vector<float> after = bus;
                 float afterPeaks[2] = {0.05f, 0.0f};
                 float* al = after.data() + 3;
-                const VoiceSampleRead::Mix stage{amp.data(), 0.7f, al, c.oneBus ? al : after.data() + 67,
+                const VoiceSampleRead::Mix stage{amp.data(), 0.7f, al, c.oneBus ? al : after.data() + kMost + 7,
                                                  peaks ? afterPeaks : nullptr};
                 int64_t mixedLast;
                 {

@@ -461,11 +461,64 @@ bool TorvaVoice::IsSteadyFor(unsigned frames) const noexcept
                                                                    : m_ampEnvelope.SoundsThrough(frames);
 }
 
-void TorvaVoice::ProcessSteady(unsigned frames, unsigned chunk, float** outputs) noexcept
+unsigned TorvaVoice::ProcessSteady(unsigned frames, unsigned chunk, float** outputs) noexcept
 {
-    if (chunk == 0) return;
+    if (chunk == 0) return 0;
     for (unsigned start = 0; start < frames && m_state == kPlaying; start += chunk)
+    {
+        if (start == chunk && chunk == static_cast<unsigned>(kDSPBlockSize) &&
+            RendersAsOneChunk(frames - start, outputs))
+        {
+            ProcessInnner(static_cast<int>(start), static_cast<int>(frames), outputs);
+            // The next block's frames, asked for while the other voices render.
+            const VoicePlaybackInfo& p = m_playback;
+            if (m_state == kPlaying && p.m_channelData[0])
+                VoiceSampleRead::PrefetchAhead({p.m_channelData[0], p.m_channelData[1],
+                                                static_cast<int64_t>(p.m_stride), p.m_position, p.m_increment, 0.0f,
+                                                0.0f},
+                                               !p.m_mono, frames);
+            return frames - start;
+        }
         ProcessInnner(static_cast<int>(start), static_cast<int>(std::min(start + chunk, frames)), outputs);
+    }
+    return 0;
+}
+
+bool TorvaVoice::RendersAsOneChunk(unsigned n, float** outputs) const noexcept
+{
+    // Each chunk's update would find what the last one found and change
+    // nothing: its inputs are the block's (the facts, the rounding, the
+    // modulation's generation), the layer's as last seen, and the
+    // envelope's one level, which stands.
+    if (!m_chunkSettled || m_state != kPlaying || !m_layerFrontKnown || m_firstBlock || m_preview || m_metronome ||
+        !m_facts || m_startDelay != 0.0 || (m_releaseTime != -1.0 && !m_released) || m_cutting ||
+        m_layerFrontEdit != ParameterRows::LatestEditGeneration())
+        return false;
+    // The recording work a chunk does after its read, unless its pad is one-shot.
+    if (m_recording && !(m_oneShot && m_chunkOwnersKnown && m_chunkPad && m_chunkPad == m_oneShotPad &&
+                         m_oneShotGeneration == ParameterRows::LatestEditGeneration()))
+        return false;
+    // The plain read mixed straight into the bus, no ramp or filter between.
+    if (m_usesTimeStretch || m_layerFront.synthesisMode == Layer::VintageSampler ||
+        m_layerFront.playbackMode != Layer::OneShot || m_rowFilterActive || !m_mixNeutral ||
+        VoiceSampleRead::SelectedKernel() != VoiceSampleRead::Kernel::kVector)
+        return false;
+    // Held levels: each sub-block's envelope would write its level again
+    // and step its count by the same sums.
+    if (!m_ampEnvelope.SoundsThrough(n) || (m_freeEnvelopeNeeded && !m_freeEnvelope.SoundsThrough(n))) return false;
+    float* destination[2];
+    if (!OutputDestinations(outputs, destination)) return false;
+    // A plain read at step 1 (MixPlainChunk reads a long chunk as its
+    // sub-blocks would, unless it copies throughout).
+    const VoicePlaybackInfo& p = m_playback;
+    if (p.m_reversed || p.m_increment != 1.0 || !p.m_channelData[0] || p.m_frameCount == 0 ||
+        p.m_copyableGeneration != AudioFile::BufferGeneration() || m_bufferSeenFile != m_layerFront.file ||
+        m_bufferSeenGeneration != AudioFile::BufferGeneration())
+        return false;
+    const auto last = static_cast<int64_t>(p.m_regionLastFrame);
+    if (VoiceSampleRead::RunLengthForward(p.m_position, 1.0, std::min(last - 2, last - kCutTime - 1), n) < n)
+        return false;
+    return true;
 }
 
 void TorvaVoice::SeeLayer() noexcept
@@ -683,7 +736,20 @@ bool TorvaVoice::MixPlainChunk(unsigned offset, unsigned n, float** outputs) noe
     // The file's verdicts on its frames, asked again once a buffer changed anywhere.
     const uint32_t generation = AudioFile::BufferGeneration();
     if (generation != p.m_copyableGeneration) p.SeeCopyableFrames(generation);
-    const int64_t lastFrame = VoiceSampleRead::ReadRunVector(r, !p.m_mono, p.m_reversed, mix, n, p.m_copyableFrames);
+    int64_t lastFrame = 0;
+    if (n <= static_cast<unsigned>(kDSPBlockSize) ||
+        VoiceSampleRead::CopiesThroughout(r, !p.m_mono, n, p.m_copyableFrames))
+        lastFrame = VoiceSampleRead::ReadRunVector(r, !p.m_mono, p.m_reversed, mix, n, p.m_copyableFrames);
+    else
+        // A steady block's long chunk: the runs its sub-blocks would read
+        // (a copy throughout is the same bits in one).
+        for (unsigned k = 0; k < n; k += kDSPBlockSize)
+        {
+            const VoiceSampleRead::Mix piece{mix.amp + k, mix.gain, mix.left + k, mix.right + k, mix.peaks};
+            lastFrame = VoiceSampleRead::ReadRunVector(r, !p.m_mono, p.m_reversed, piece,
+                                                       std::min(n - k, static_cast<unsigned>(kDSPBlockSize)),
+                                                       p.m_copyableFrames);
+        }
     p.m_position = r.position;
     p.m_previousFrameValues[0] = r.previous0;
     p.m_previousFrameValues[1] = r.previous1;

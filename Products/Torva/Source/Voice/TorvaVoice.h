@@ -107,10 +107,14 @@ public:
     // holds, and no envelope modulating its own parameters. False whenever
     // unsure. Audio thread.
     bool IsSteadyFor(unsigned frames) const noexcept;
-    // A steady voice's block 0 .. frames in one call: the same chunks of
-    // `chunk` frames, each stepping envelopes and gains, that Process would
-    // render called once per sub-block. Audio thread.
-    void ProcessSteady(unsigned frames, unsigned chunk, float** outputs) noexcept;
+    // A steady voice's block 0 .. frames in one call: the samples Process
+    // would render called once per sub-block of `chunk` frames. Its first
+    // chunk is one such; once that chunk found every input of its update as
+    // the chunk before left it, an envelope at a held level and a plain read
+    // at step 1, the rest of the block is one chunk (each of its sub-blocks
+    // would find the same inputs again and write the same values; its read
+    // is theirs). Returns the frames so rendered. Audio thread.
+    unsigned ProcessSteady(unsigned frames, unsigned chunk, float** outputs) noexcept;
     // Gated and looping notes enter their envelopes' release. Audio thread.
     void DoStartReleasePhase() noexcept;
     // A fade of `length` samples from chunk sample startIndex, then the end.
@@ -293,6 +297,9 @@ private:
     bool TakeEmptyFile() noexcept;
     // Asks the cache for the frames the next n samples of the read take. Audio thread.
     void PrefetchRead(unsigned n) const noexcept;
+    // Whether the next n frames render as one chunk with the bits that
+    // chunks of kDSPBlockSize give them (ProcessSteady). Audio thread.
+    bool RendersAsOneChunk(unsigned n, float** outputs) const noexcept;
 
     // --- parameters (TorvaVoiceParameters.cpp)
     void UpdateParameters(int n) noexcept;
@@ -353,7 +360,8 @@ private:
     // set.
     void UpdatePitchParameters(Engine* engine, const Pad* pad) noexcept;
     void UpdateFilterParameters(int n) noexcept;
-    inline void UpdateEnvelopeParameters(bool same) noexcept;
+    // True when the envelopes' settings stood (nothing initialised).
+    inline bool UpdateEnvelopeParameters(bool same) noexcept;
     void UpdateMixParameters() noexcept;
     // The region at a note's first block, a loop's points at each of its
     // chunks (the caller asks for no other).
@@ -515,6 +523,10 @@ private:
     // left them: the envelopes' stores are skipped (a steady chunk makes no
     // other).
     bool m_reportsStand = false;
+    // The last chunk's update found its inputs as the chunk before left
+    // them and set nothing anew (the envelopes not initialised): an update
+    // with the same inputs again is the same.
+    bool m_chunkSettled = false;
     // The envelopes' time scale 1 / increment, with the increment's bits and
     // the rounding it was taken under: a division each chunk otherwise.
     double m_scaledIncrement = 0.0;

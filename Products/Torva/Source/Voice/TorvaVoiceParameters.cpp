@@ -152,6 +152,7 @@ bool TorvaVoice::LoopsNow() const noexcept
 
 void TorvaVoice::UpdateParameters(int n) noexcept
 {
+    m_chunkSettled = false;
     if (m_preview || !m_layer || !m_delegate) return;
     const ChunkFacts* facts = m_facts;
     if (facts && n > 0 && UpdateSteadyChunk(n, *facts)) return;
@@ -267,7 +268,7 @@ __attribute__((always_inline)) inline void TorvaVoice::UpdateChunkValues(int n, 
     m_outputGain = plays ? static_cast<float>(m_velocity) * kInverse127 : 0.0f;
     // Before the envelopes, which scale their times by the factor set here.
     if (m_usesTimeStretch) UpdateTimestretchParameters();
-    UpdateEnvelopeParameters(same);
+    m_chunkSettled = UpdateEnvelopeParameters(same) && same;
     if (!same) UpdateMixParameters();
 }
 
@@ -625,7 +626,7 @@ void TorvaVoice::UpdateFilterParameters(int n) noexcept
     Report(Layer::FilterDrive, drive);
 }
 
-__attribute__((always_inline)) inline void TorvaVoice::UpdateEnvelopeParameters(bool same) noexcept
+__attribute__((always_inline)) inline bool TorvaVoice::UpdateEnvelopeParameters(bool same) noexcept
 {
     float timeScale = 1.0f;
     if (m_usesTimeStretch)
@@ -668,9 +669,10 @@ __attribute__((always_inline)) inline void TorvaVoice::UpdateEnvelopeParameters(
         else
             m_freeEnvelope.Initialize(m_layerValues, length, false, m_modComputed, offsets + 8, values + 8, timeScale);
     }
-    if (unchanged && m_reportsStand) return;
+    if (unchanged && m_reportsStand) return true;
     ReportRun(Layer::AmpEnvAttack, values, 8);
     if (m_freeEnvelopeNeeded) ReportRun(Layer::FreeEnvAttack, values + 8, 8);
+    return unchanged;
 }
 
 void TorvaVoice::UpdateMixParameters() noexcept

@@ -891,7 +891,7 @@ void VoiceManager::ProcessAllVoices(unsigned start, unsigned end, float** output
         else
             voice->TakeHandOff(&m_group, closesLayer, nullptr, nullptr, false);
         if (m_steadyChunk)
-            voice->ProcessSteady(end, m_steadyChunk, outputs);
+            m_oneChunkFrames += voice->ProcessSteady(end, m_steadyChunk, outputs);
         else
             voice->Process(s, e, outputs);
         voice->HandChunkFacts(nullptr);

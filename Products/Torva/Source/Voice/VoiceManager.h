@@ -201,6 +201,9 @@ public:
     // (tests: between blocks).
     uint64_t GetSteadyBlockCount() const noexcept { return m_steadyBlocks; }
     uint64_t GetSteadyVoiceCount() const noexcept { return m_steadyVoices; }
+    // Frames steady voices rendered in one chunk longer than a sub-block
+    // (tests: between blocks).
+    uint64_t GetOneChunkFrames() const noexcept { return m_oneChunkFrames; }
     // Of the steady blocks, those where sub-block walks took the rest.
     uint64_t GetSteadyPrefixCount() const noexcept { return m_steadyPrefixes; }
     // Whether the last sub-block rendered anything (false: it wrote no bus,
@@ -407,6 +410,7 @@ private:
     bool m_steadyAllowed = true;
     uint64_t m_steadyBlocks = 0;
     uint64_t m_steadyVoices = 0;
+    uint64_t m_oneChunkFrames = 0;
     uint64_t m_steadyPrefixes = 0;
     // The first sub-block's meter update was made by the steady check.
     bool m_meteringDone = false;

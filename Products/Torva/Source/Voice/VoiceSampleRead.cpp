@@ -590,6 +590,14 @@ void JudgeFrames(const float* channel0, const float* channel1, int64_t stride, i
     }
 }
 
+bool CopiesThroughout(const Run& run, bool stereo, unsigned count, const uint64_t* copyable) noexcept
+{
+    // The test UnpitchedLaidOut makes, over the whole count.
+    if (!copyable || !Copies(run, false) || !Tame(run.previous0) || (stereo && !Tame(run.previous1))) return false;
+    const auto first = static_cast<int64_t>(run.position);
+    return first >= 0 && AllSet(copyable, first, first + static_cast<int64_t>(count) + 2);
+}
+
 void MixInto(const Mix& mix, const float* left, const float* right, unsigned count) noexcept
 {
     if (mix.peaks)
@@ -649,6 +657,25 @@ void PrefetchLines(const Run& run, bool stereo, bool reversed, unsigned count, c
 void Prefetch(const Run& run, bool stereo, bool reversed, unsigned count) noexcept
 {
     PrefetchLines(run, stereo, reversed, count, nullptr);
+}
+
+void PrefetchAhead(const Run& run, bool stereo, unsigned count) noexcept
+{
+    constexpr int64_t kLine = 64;
+    if (!(run.position >= 0.0) || !(run.increment > 0.0)) return;
+    const auto first = static_cast<int64_t>(run.position);
+    const int64_t frames = static_cast<int64_t>(run.increment * static_cast<double>(count)) + 4;
+    const int64_t bytesPerFrame = run.stride * static_cast<int64_t>(sizeof(float));
+    const bool oneStream = !stereo || (run.stride == 2 && run.channel1 == run.channel0 + 1);
+    const auto lines = [=](const float* channel) noexcept {
+        const auto base = reinterpret_cast<uintptr_t>(channel);
+        constexpr auto kMask = ~static_cast<uintptr_t>(kLine - 1);
+        const uintptr_t from = (base + static_cast<uintptr_t>(first * bytesPerFrame)) & kMask;
+        const uintptr_t to = base + static_cast<uintptr_t>((first + frames) * bytesPerFrame);
+        for (uintptr_t at = from; at < to; at += kLine) _mm_prefetch(reinterpret_cast<const char*>(at), _MM_HINT_T1);
+    };
+    lines(run.channel0);
+    if (!oneStream) lines(run.channel1);
 }
 
 void PrefetchAfterRun(const Run& run, bool stereo, bool reversed, unsigned count, int64_t lastFrame) noexcept

@@ -104,6 +104,12 @@ inline int64_t FrameVerdictWords(int64_t frames) noexcept
 void JudgeFrames(const float* channel0, const float* channel1, int64_t stride, int64_t frames, bool stereo,
                  uint64_t* bits) noexcept;
 
+// Whether a forward run of count samples at step 1 from a whole position
+// takes the plain copy throughout: the previous values and every frame it
+// reads, the two after included, judged copyable. Then so does every run
+// the count is cut into, one after another. Audio thread.
+bool CopiesThroughout(const Run& run, bool stereo, unsigned count, const uint64_t* copyable) noexcept;
+
 // Samples already read mixed into the bus the same way: right null for a
 // mono read into both channels. Audio thread.
 void MixInto(const Mix& mix, const float* left, const float* right, unsigned count) noexcept;
@@ -117,6 +123,12 @@ void Prefetch(const Run& run, bool stereo, bool reversed, unsigned count) noexce
 // The same as a run ends whose last read was at lastFrame: only the lines
 // that read did not bring in. Audio thread.
 void PrefetchAfterRun(const Run& run, bool stereo, bool reversed, unsigned count, int64_t lastFrame) noexcept;
+
+// Asks the second-level cache for every line a forward run of count samples
+// from run's position reads: a steady voice asks as its block ends for the
+// next block's frames, which the other voices' reads leave it time to bring
+// in. Audio thread.
+void PrefetchAhead(const Run& run, bool stereo, unsigned count) noexcept;
 
 // The run's positions move by whole sums, one step after another, exactly
 // as the sample-by-sample read moves them; the margin keeps a bound clear
