@@ -961,7 +961,9 @@ private:
     VFoundation::VObjectRef<Engine> m_engines[kNumEngines];
     // What GetEngine answers: the editor asks while the audio side swaps an
     // engine in, and sees the old one or the new one, never none. The old
-    // stays alive until its pool hands it back on the editor's thread.
+    // stays alive until its pool hands it back on the editor's thread; a
+    // whole-state restore, which holds the audio side and the editor mutex,
+    // lets it go at once.
     std::atomic<Engine*> m_shownEngines[kNumEngines] = {};
     // Publishes the slot's engine. Audio thread (an engine swap), and the
     // construction and whole-state restore, which hold the audio side.
