@@ -403,8 +403,11 @@ DeferredDefaults::~DeferredDefaults()
     // happens under the store mutex, as every write does.
     std::lock_guard<std::mutex> guard(StoreMutex());
     if (--DeferredDepth() > 0) return;
-    for (const auto& [path, file] : KeptFiles())
+    for (const auto& entry : KeptFiles())
     {
+        // Named, not bound: a lambda may not capture a structured binding in clang 14.
+        const std::string& path = entry.first;
+        const auto& file = entry.second;
         if (file.values.empty() || !EnsureFolder(file.scope, file.folder)) continue;
         ReplaceUnderLock(*file.format, file.scope, file.domain, path, [&](Values& current, bool readable) {
             bool changed = false;
