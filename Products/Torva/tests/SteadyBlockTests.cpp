@@ -60,6 +60,11 @@ struct Script
     // Steady voices' frames rendered in chunks longer than a sub-block: 1 in
     // some block, -1 never.
     int held = 0;
+    // These blocks' events reach some voices: a head may go steady before
+    // the first of them, the whole block may not.
+    std::vector<int> notWhole = {};
+    // These blocks' events reach no voice's sound: each goes steady whole.
+    std::vector<int> whole = {};
 };
 
 class SteadyBlock : public TorvaTest::InstrumentTest
@@ -217,6 +222,7 @@ protected:
                     script.before(b, *host, torva);
             }
             const uint64_t counted = voices.GetSteadyBlockCount();
+            const uint64_t wholes = counted - voices.GetSteadyPrefixCount();
             {
                 TorvaTest::ScopedRealtimeCheck check("a steady block");
                 m_host.ProcessReplacing(block);
@@ -231,6 +237,15 @@ protected:
                 {
                     EXPECT_EQ(voices.GetSteadyBlockCount(), counted) << "block " << b << " went steady";
                 }
+            }
+            const uint64_t wholeNow = voices.GetSteadyBlockCount() - voices.GetSteadyPrefixCount();
+            if (std::find(script.notWhole.begin(), script.notWhole.end(), b) != script.notWhole.end())
+            {
+                EXPECT_EQ(wholeNow, wholes) << "block " << b << " went steady whole";
+            }
+            if (std::find(script.whole.begin(), script.whole.end(), b) != script.whole.end())
+            {
+                EXPECT_EQ(wholeNow, wholes + 1) << "block " << b << " did not go steady whole";
             }
             if (b == 1)
             {
@@ -281,6 +296,19 @@ TEST_F(SteadyBlock, RendersAsTheSubBlockWalksDo)
         {
             if (b == at)
                 torva.GetMessagePort()->PostGlobalMessageToSynth(type, {});
+        };
+    };
+    const auto noteOffs = [](int at, int32_t offset)
+    {
+        return [at, offset](int b, VST2TestHost& host, Torva&)
+        {
+            if (b != at)
+                return;
+            host.ClearEvents();
+            for (const unsigned char note : {36, 37, 38, 39})
+                host.AddMidiEvent(offset, 0x80, note, 0);
+            host.AddMidiEvent(offset, 0x81, 36, 0);
+            host.SendEvents();
         };
     };
     const std::vector<Script> scripts = {
@@ -350,6 +378,10 @@ TEST_F(SteadyBlock, RendersAsTheSubBlockWalksDo)
          },
          30,
          Expect::kSteady,
+         {},
+         0,
+         nullptr,
+         0,
          {12}},
         {"a gated layer's note-off",
          [](Torva& torva)
@@ -367,7 +399,23 @@ TEST_F(SteadyBlock, RendersAsTheSubBlockWalksDo)
          },
          30,
          Expect::kSteady,
+         {},
+         0,
+         nullptr,
+         0,
          {10}},
+        // Note-offs for every sounding pad at the block's `at` frame.
+        {"one-shot notes released at a block's first frame", RingingKit, noteOffs(10, 0), 30, Expect::kSteady, {},
+         0, nullptr, 1, {}, {10}},
+        {"one-shot notes released inside a block", RingingKit, noteOffs(10, 1), 30, Expect::kSteady, {}, 0, nullptr,
+         1, {10}},
+        {"gated notes released at a block's first frame",
+         [](Torva& torva)
+         {
+             RingingKit(torva);
+             for (int p = 0; p < 4; ++p) LayerOf(torva, 0, p).SetLayerPlaybackMode(Layer::Gated);
+         },
+         noteOffs(10, 0), 30, Expect::kSteady, {}, 0, nullptr, 0, {10}},
         {"a panic posted by the editor", RingingKit, message(9, MT::e_panic), 20, Expect::kSteady, {9}},
         {"a modulated layer gain",
          [](Torva& torva)

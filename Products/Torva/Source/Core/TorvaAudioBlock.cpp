@@ -783,7 +783,7 @@ void Torva::ProcessVoices(float** inputs, float** channels, unsigned frames) noe
     UpdateInterpolatedParameters();
     ProcessMessages();
     // Steady: nothing after the block's first drain can start a voice or
-    // reach a steady one (no event, no step, click, song or transport at
+    // reach a steady one (no event left, no step, click, song or transport at
     // work, nothing queued, ramping or modulating, every sub-block a whole
     // one from frame 0). The steady voices are rendered whole here, with the
     // first sub-block's modulation; the sub-blocks then walk the rest and do
@@ -791,8 +791,10 @@ void Torva::ProcessVoices(float** inputs, float** channels, unsigned frames) noe
     // drains.
     const auto steadyBlock = [this, frames]() noexcept {
         if (!m_voiceManager || frames <= static_cast<unsigned>(kSubBlockLength)) return false;
-        // Notes, cuts, chokes and note-offs come with events or the sequencers.
-        if (m_blockTakesHostInput && m_midiEventCount > 0) return false;
+        // The block's events were all taken above, each at its offset: the
+        // voices they started, cut or released say so themselves (pending,
+        // cutting, a release ahead), and the head stops at the first. Those
+        // that queue work (controllers, scenes) are seen below.
         if (m_timeInfo.IsPrerolling() || m_timeInfo.IsStartRequested() || m_timeInfo.HasPositionJumped() ||
             m_timeInfo.HasTransportChanged())
             return false;

@@ -107,6 +107,11 @@ public:
     // holds, and no envelope modulating its own parameters. False whenever
     // unsure. Audio thread.
     bool IsSteadyFor(unsigned frames) const noexcept;
+    // IsSteadyFor, where a note-off left a release due at the block's first
+    // frame: in either walk the first chunk takes it before it renders, and
+    // on a voice neither gated nor looping it changes no envelope. Audio
+    // thread.
+    bool IsSteadyFromItsRelease(unsigned frames) noexcept;
     // A steady voice's block 0 .. frames in one call: the samples Process
     // would render called once per sub-block of `chunk` frames. Its first
     // chunk is one such; once that chunk found every input of its update as

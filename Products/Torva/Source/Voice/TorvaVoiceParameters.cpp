@@ -145,6 +145,20 @@ bool TorvaVoice::IsGatedOrLooping() const noexcept
     return mode == Layer::Gated || mode == Layer::Looping;
 }
 
+bool TorvaVoice::IsSteadyFromItsRelease(unsigned frames) noexcept
+{
+    // The release ProcessInnner would start before the first chunk: due at
+    // the first frame, with nothing for the envelopes to do.
+    const double release = m_releaseTime;
+    if (release == -1.0 || m_released) return IsSteadyFor(frames);
+    if (static_cast<int64_t>(release) > 0 || m_preview || !m_layer || IsGatedOrLooping()) return false;
+    // Asked as of the voice once released; the release itself stays the first chunk's.
+    m_releaseTime = -1.0;
+    const bool steady = IsSteadyFor(frames);
+    m_releaseTime = release;
+    return steady;
+}
+
 bool TorvaVoice::LoopsNow() const noexcept
 {
     return IsLayerLooping() && (!m_released || Base(Layer::LoopInRelease) >= 0.5f);

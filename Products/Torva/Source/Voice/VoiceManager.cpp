@@ -964,9 +964,9 @@ VoiceManager::SteadyRun VoiceManager::ProcessSteadyBlock(unsigned frames, unsign
     std::size_t steady = 0;
     for (; steady < count; ++steady)
     {
-        const TorvaVoice* voice = m_sortedVoices[steady];
+        TorvaVoice* voice = m_sortedVoices[steady];
         const Entry& entry = m_entries[steady];
-        if (!voice || entry.free || !(entry.plan & kPlays) || !voice->IsSteadyFor(frames)) break;
+        if (!voice || entry.free || !(entry.plan & kPlays) || !voice->IsSteadyFromItsRelease(frames)) break;
     }
     if (steady == 0) return kSubBlockWalks;
     // Meters not read: the first sub-block's look at the reads, made once. A
