@@ -57,6 +57,9 @@ bool Torva::ms_hasLoadedREXDLL = false;
 namespace {
 
 constexpr size_t kBufferAlignment = 32;
+// One drag's worth of the modulation-row messages made with the port; the
+// rest of the pool's promise is made as the editor first takes them.
+constexpr int32_t kPremadeModulationMessages = 32;
 
 float* AllocateBuffer(int32_t samples)
 {
@@ -277,7 +280,10 @@ void Torva::SetupManagers()
                                          static_cast<int>(SceneManager::kNumScenes) *
                                              (UndoManager::kDefaultMaxUndoSteps + 2),
                                          static_cast<int>(SceneManager::kNumScenes));
-    m_messagePort->RegisterMessageOfType(VMessaging::TMessage<1, 4>::TheClass(), -1);
+    // Modulation-row edits and their undo copies: taken by the editor side
+    // alone (no binding's prototype is of this class), so its messages are
+    // made as they are first taken. The audio thread only hands them back.
+    m_messagePort->RegisterMessageOfType(VMessaging::TMessage<1, 4>::TheClass(), -1, kPremadeModulationMessages);
     m_messagePort->RegisterMessageOfType(VMessaging::TMessage<4, 4>::TheClass(), -1);
 
     VMessaging::HandlerMap& synth = m_messagePort->SynthHandlers();
