@@ -148,9 +148,10 @@ TEST_F(InstrumentLifecycle, PortPoolsAndHandlersAreThoseOfTheSetUp)
         torva->ProcessMessages();
     }
     // Each pool promises twice its size, all made now but those of the
-    // classes only the editor side takes: the scene undo messages' (one
-    // all-scenes entry made, the rest as the history fills) and the
-    // modulation rows' (one drag's worth); its ring holds three times its size.
+    // classes only the editor side, loads and previews take: the scene undo
+    // messages' (one all-scenes entry made, the rest as the history fills),
+    // the modulation rows' (one drag's worth), the file replacements' and the
+    // song replacements' (a few); its ring holds three times its size.
     struct Pool
     {
         VFoundation::VClass* cls;
@@ -160,11 +161,11 @@ TEST_F(InstrumentLifecycle, PortPoolsAndHandlersAreThoseOfTheSetUp)
     constexpr unsigned long kScenes = SceneManager::kNumScenes * (UndoManager::kDefaultMaxUndoSteps + 2);
     const std::vector<Pool> pools = {
         {VMessaging::TMessage<6, 3>::TheClass(), 1024, 2048},
-        {AudioFileAllocationMessage::TheClass(), 128, 256},
+        {AudioFileAllocationMessage::TheClass(), 128, 16},
         {DeallocationMessage::TheClass(), 256, 512},
         {StepRecordMessage::TheClass(), 128, 256},
         {PlaybackMessage::TheClass(), 128, 256},
-        {ReplaceSongMessage::TheClass(), 8, 16},
+        {ReplaceSongMessage::TheClass(), 8, 2},
         {SceneUpdateMessage::TheClass(), kScenes, SceneManager::kNumScenes},
         {VMessaging::TMessage<1, 4>::TheClass(), 1024, 32},
         {VMessaging::TMessage<4, 4>::TheClass(), 1024, 2048},
