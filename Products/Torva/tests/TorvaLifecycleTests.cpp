@@ -14,14 +14,19 @@
 #include "Sampler.h"
 #include "SceneUpdateMessage.h"
 #include "StepRecordMessage.h"
+#include "ScopedRealtimeCheck.h"
 #include "TorvaTestSupport.h"
 #include "UndoManager.h"
 #include "VoiceManager.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <sys/mman.h>
+#include <sys/resource.h>
 #include <map>
+#include <set>
 #include <thread>
 
 namespace {
@@ -142,9 +147,11 @@ TEST_F(InstrumentLifecycle, PortPoolsAndHandlersAreThoseOfTheSetUp)
         port->ProcessEditorMessages();
         torva->ProcessMessages();
     }
-    // Each pool promises twice its size, all made now but the scene undo
-    // messages' (one all-scenes entry made, the rest as the history fills);
-    // its ring holds three times its size.
+    // Each pool promises twice its size, all made now but those of the
+    // classes only the editor side, loads and previews take: the scene undo
+    // messages' (one all-scenes entry made, the rest as the history fills),
+    // the modulation rows' (one drag's worth), the file replacements' and the
+    // song replacements' (a few); its ring holds three times its size.
     struct Pool
     {
         VFoundation::VClass* cls;
@@ -154,13 +161,13 @@ TEST_F(InstrumentLifecycle, PortPoolsAndHandlersAreThoseOfTheSetUp)
     constexpr unsigned long kScenes = SceneManager::kNumScenes * (UndoManager::kDefaultMaxUndoSteps + 2);
     const std::vector<Pool> pools = {
         {VMessaging::TMessage<6, 3>::TheClass(), 1024, 2048},
-        {AudioFileAllocationMessage::TheClass(), 128, 256},
+        {AudioFileAllocationMessage::TheClass(), 128, 16},
         {DeallocationMessage::TheClass(), 256, 512},
         {StepRecordMessage::TheClass(), 128, 256},
         {PlaybackMessage::TheClass(), 128, 256},
-        {ReplaceSongMessage::TheClass(), 8, 16},
+        {ReplaceSongMessage::TheClass(), 8, 2},
         {SceneUpdateMessage::TheClass(), kScenes, SceneManager::kNumScenes},
-        {VMessaging::TMessage<1, 4>::TheClass(), 1024, 2048},
+        {VMessaging::TMessage<1, 4>::TheClass(), 1024, 32},
         {VMessaging::TMessage<4, 4>::TheClass(), 1024, 2048},
     };
     unsigned long total = 0;
@@ -193,6 +200,103 @@ TEST_F(InstrumentLifecycle, PortPoolsAndHandlersAreThoseOfTheSetUp)
     EXPECT_EQ(handlers(editor, VMessaging::TMessage<6, 3>::TheClass()),
               (VMessaging::HandlerList{torva->GetUndoManager(), torva->GetAllocationManager()}));
     EXPECT_EQ(editor.size(), 2u);
+}
+
+// The modulation rows' pool is made as the editor side takes it: threads
+// that take at once get exactly the promise between them, and a message
+// handed back is taken again before any new one would be made.
+TEST_F(InstrumentLifecycle, AModulationPoolMadeOnDemandKeepsItsPromise)
+{
+    Torva* torva = MakeInstrument();
+    Torva::Port* port = torva->GetMessagePort();
+    VFoundation::VClass* const cls = VMessaging::TMessage<1, 4>::TheClass();
+    const unsigned long promise = 2 * 1024;
+    ASSERT_GT(port->UnmadeCount(cls), 0u);
+    constexpr int kThreads = 4;
+    std::vector<std::vector<VFoundation::VObjectRef<VMessaging::Message>>> taken(kThreads);
+    std::atomic<bool> go{false};
+    std::vector<std::thread> threads;
+    for (auto& mine : taken)
+        threads.emplace_back([&, &mine = mine] {
+            while (!go.load()) std::this_thread::yield();
+            while (VFoundation::VObjectRef<VMessaging::Message> message = port->GetMessage(cls))
+                mine.push_back(std::move(message));
+        });
+    go = true;
+    for (std::thread& thread : threads) thread.join();
+    std::set<VMessaging::Message*> distinct;
+    for (const auto& mine : taken)
+        for (const auto& message : mine) distinct.insert(message.get());
+    EXPECT_EQ(distinct.size(), promise) << "every take up to the promise succeeds, none past it";
+    EXPECT_EQ(port->UnmadeCount(cls), 0u);
+    EXPECT_FALSE(port->GetMessage(cls)) << "the full pool would refuse here";
+
+    // Some thread may have got none: one that took any hands one back.
+    auto& some = *std::find_if(taken.begin(), taken.end(), [](const auto& mine) { return !mine.empty(); });
+    VFoundation::VObjectRef<VMessaging::Message> back = std::move(some.back());
+    some.pop_back();
+    VMessaging::Message* const returned = back.get();
+    port->DisposeOfMessage(back);
+    VFoundation::VObjectRef<VMessaging::Message> again = port->GetMessage(cls);
+    EXPECT_EQ(again.get(), returned);
+    some.push_back(std::move(again));
+    for (auto& mine : taken)
+        for (auto& message : mine) port->DisposeOfMessage(message);
+    EXPECT_EQ(port->Pool(cls)->availableCount.load(), static_cast<int32_t>(promise));
+}
+
+// Every pool the audio thread takes from is made and backed with the port: a
+// first burst that takes all of a fresh instance's messages of such a class
+// and hands them back faults no page, allocates nothing and takes no lock.
+TEST_F(InstrumentLifecycle, TheAudioThreadsFirstBurstFromItsPoolsFaultsNoPage)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's shadow memory takes first-touch faults of its own";
+#endif
+    Torva* torva = MakeInstrument();
+    Torva::Port* port = torva->GetMessagePort();
+    // No editor tick takes or hands back messages meanwhile.
+    std::lock_guard<std::recursive_mutex> lock(torva->EditorMutex());
+    const auto faults = [] {
+        rusage usage{};
+        getrusage(RUSAGE_THREAD, &usage);
+        return usage.ru_minflt + usage.ru_majflt;
+    };
+    // The count sees a first touch (this thread's stack is long in use).
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    void* fresh = mmap(nullptr, static_cast<size_t>(pageSize), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(fresh, MAP_FAILED);
+    const long beforeTouch = faults();
+    static_cast<volatile char*>(fresh)[0] = 1;
+    EXPECT_GT(faults() - beforeTouch, 0);
+    munmap(fresh, static_cast<size_t>(pageSize));
+
+    std::vector<VFoundation::VObjectRef<VMessaging::Message>> held(2 * 1024);
+    for (VFoundation::VClass* cls :
+         {VMessaging::TMessage<6, 3>::TheClass(), VMessaging::TMessage<4, 4>::TheClass(), PlaybackMessage::TheClass(),
+          StepRecordMessage::TheClass(), DeallocationMessage::TheClass()})
+    {
+        SCOPED_TRACE(cls->Name());
+        EXPECT_EQ(port->UnmadeCount(cls), 0u);
+        const size_t made = static_cast<size_t>(port->Pool(cls)->availableCount.load());
+        ASSERT_LE(made, held.size());
+        // The kernel may move a page now and then: a burst is tried again,
+        // each time taking the whole pool anew.
+        long burst = -1;
+        for (int attempt = 0; attempt < 3 && burst != 0; ++attempt)
+        {
+            size_t n = 0;
+            const long before = faults();
+            {
+                TorvaTest::ScopedRealtimeCheck check("a first burst from an audio-side pool");
+                while (n < made && (held[n] = port->GetMessage(cls))) ++n;
+                for (size_t i = 0; i < n; ++i) port->DisposeOfMessage(held[i]);
+            }
+            burst = faults() - before;
+            EXPECT_EQ(n, made);
+        }
+        EXPECT_EQ(burst, 0);
+    }
 }
 
 } // namespace

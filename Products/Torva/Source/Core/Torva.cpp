@@ -57,6 +57,11 @@ bool Torva::ms_hasLoadedREXDLL = false;
 namespace {
 
 constexpr size_t kBufferAlignment = 32;
+// One drag's worth of the modulation-row messages made with the port; the
+// rest of the pool's promise is made as the editor first takes them.
+constexpr int32_t kPremadeModulationMessages = 32;
+constexpr int32_t kPremadeLoaderMessages = 16;
+constexpr int32_t kPremadeSongReplacements = 2;
 
 float* AllocateBuffer(int32_t samples)
 {
@@ -264,11 +269,14 @@ void Torva::SetupManagers()
     m_bindingMap = new BindingMap(m_messagePort, kNumParameters, this, this);
     m_bindingMap->Retain();
 
-    m_messagePort->RegisterMessageOfType(AudioFileAllocationMessage::TheClass(), 128);
+    // Taken by loads and previews only (never the audio thread, which hands
+    // them back): a few made now, the rest as they are first taken, as are
+    // the song editor's replacements below.
+    m_messagePort->RegisterMessageOfType(AudioFileAllocationMessage::TheClass(), 128, kPremadeLoaderMessages);
     m_memoryManager->RegisterWithPort();
     m_messagePort->RegisterMessageOfType(StepRecordMessage::TheClass(), 128);
     m_messagePort->RegisterMessageOfType(PlaybackMessage::TheClass(), 128);
-    m_messagePort->RegisterMessageOfType(ReplaceSongMessage::TheClass(), 8);
+    m_messagePort->RegisterMessageOfType(ReplaceSongMessage::TheClass(), 8, kPremadeSongReplacements);
     // An all-scenes undo entry holds 96 while it stays in the history: room
     // for every entry the default depth keeps, plus one being built. Only the
     // editor side and loads take them, so one entry's worth is made now and
@@ -277,7 +285,10 @@ void Torva::SetupManagers()
                                          static_cast<int>(SceneManager::kNumScenes) *
                                              (UndoManager::kDefaultMaxUndoSteps + 2),
                                          static_cast<int>(SceneManager::kNumScenes));
-    m_messagePort->RegisterMessageOfType(VMessaging::TMessage<1, 4>::TheClass(), -1);
+    // Modulation-row edits and their undo copies: taken by the editor side
+    // alone (no binding's prototype is of this class), so its messages are
+    // made as they are first taken. The audio thread only hands them back.
+    m_messagePort->RegisterMessageOfType(VMessaging::TMessage<1, 4>::TheClass(), -1, kPremadeModulationMessages);
     m_messagePort->RegisterMessageOfType(VMessaging::TMessage<4, 4>::TheClass(), -1);
 
     VMessaging::HandlerMap& synth = m_messagePort->SynthHandlers();

@@ -4,7 +4,9 @@
 // Prints the process's CPU milliseconds (every thread) of each step, the
 // page faults (minor) of the first instance (from the dlopen on) and of the
 // later one, and the peak resident size. Run it many times: one run is one sample.
-//   TorvaFirstInstance [bundle .so [settled folder]]
+// A third argument makes that many more later instances after the timed ones,
+// so that a profile (perf record) is mostly later instances.
+//   TorvaFirstInstance [bundle .so [settled folder [more later instances]]]
 #include "VST2Interface.h"
 
 #include <dlfcn.h>
@@ -93,7 +95,8 @@ void Close(AEffect* effect)
 int main(int argc, char** argv)
 {
     const char* binary = argc > 1 ? argv[1] : TORVA2_BINARY;
-    const char* settled = argc > 2 ? argv[2] : nullptr;
+    const char* settled = argc > 2 && *argv[2] ? argv[2] : nullptr;
+    const int more = argc > 3 ? std::atoi(argv[3]) : 0;
     const std::string folder = UsePrivateFolders(settled);
     const long f0 = MinorFaults();
     const double t0 = CPUMilliseconds();
@@ -111,11 +114,15 @@ int main(int argc, char** argv)
     const Instance second = Start(entry);
     const long f2 = MinorFaults();
     if (!first.effect || !second.effect) return 1;
+    std::vector<AEffect*> profiled;
+    for (int i = 0; i < more; ++i)
+        if (AEffect* effect = Start(entry).effect) profiled.push_back(effect);
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     std::printf("dlopen %.2f main %.2f block %.2f first %.2f later %.2f faults_first %ld faults_later %ld peak_MiB %.1f\n",
                 opened, first.create, first.firstBlock, opened + first.create + first.firstBlock,
                 second.create + second.firstBlock, f1 - f0, f2 - f1, static_cast<double>(usage.ru_maxrss) / 1024.0);
+    for (AEffect* effect : profiled) Close(effect);
     Close(second.effect);
     Close(first.effect);
     if (!settled) std::filesystem::remove_all(folder);
