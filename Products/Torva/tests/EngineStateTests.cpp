@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 using VFoundation::SerializationNode;
 using VFoundation::SString;
@@ -324,4 +326,157 @@ TEST(EngineState, CopyAndSwapLists)
     EXPECT_FALSE(a.GetPadState(2).HasBrowserLocation());
     EXPECT_EQ(c.GetPadState(2).GetLayerQuellixValue(1, 2), -1.0f);
     EXPECT_EQ(a.GetPadState(2).GetLayerQuellixValue(1, 2), 0.75f);
+}
+
+namespace {
+
+// Everything a reader can see of a state that CopyFrom carries, in order.
+std::vector<double> Observed(const EngineState& s)
+{
+    std::vector<double> seen = {double(s.GetCurrentPattern()), double(s.IsPatternPowerOn()), double(s.NeedsResync()),
+                                s.GetPhaseResync(), double(s.IsGateEnabled()), s.GetProcessOffset(),
+                                s.GetLastPlaybackPosition(), double(s.GetLastNumberOf16ths()),
+                                double(s.DidSongTriggerCurrentPattern()), double(s.GetIndexOfRecordingStep()),
+                                s.GetPatternTriggerPPQPos(), double(s.GetNoteRepeatBase()), s.GetLevel(0), s.GetLevel(1),
+                                double(s.GetSuppressedPads()), double(s.GetCurrentLimitedStep()),
+                                double(s.GetCurrentStep()), double(s.IsFullLevelEnabled()),
+                                double(s.GetFullLevelVelocity()), double(s.IsNoteEraseEnabled()),
+                                double(s.IsNoteRepeatEnabled()), double(s.IsNoteRepeatSynced()),
+                                double(s.GetNumVisiblePads()), double(s.GetPadSelection().anchor),
+                                double(s.GetPadSelection().items)};
+    for (int l = 0; l < EngineState::kNumberOfLayers; ++l)
+        for (int c = 0; c < 2; ++c) seen.push_back(s.GetLayerLevel(c, l));
+    for (int t = 0; t < EngineState::kNumberOfTracks; ++t)
+    {
+        seen.push_back(s.GetCurrentStep(t));
+        seen.push_back(s.IsTrackLooping(t));
+    }
+    for (int p = 0; p < EngineState::kNumberOfPatterns; ++p)
+    {
+        const EngineState::PatternScrollViewState view = s.GetPatternScrollViewState(p);
+        for (const EngineState::Rect& r : {view.verticalScroll, view.horizontalScroll})
+            seen.insert(seen.end(), {double(r.x), double(r.y), double(r.width), double(r.height)});
+        seen.insert(seen.end(), {double(view.zoom), double(view.verticalZoom)});
+    }
+    for (int p = 0; p < EngineState::kNumberOfPads; ++p)
+    {
+        for (int i = 0; i < EngineState::kNumberOfPadParameters; ++i) seen.push_back(s.GetPadQuellixValue(p, i));
+        for (int i = 0; i < EngineState::kNumberOfAuxSends; ++i) seen.push_back(s.GetPadQuellixValueAux(p, i));
+        const PadState& pad = s.GetPadState(p);
+        seen.insert(seen.end(), {double(pad.IsNoteOn()), double(pad.GetLastVelocity()), pad.GetLastPitch(),
+                                 double(pad.GetPadSupression()), pad.GetLevel(0), pad.GetLevel(1),
+                                 double(pad.IsTrackAutomationVisible()), double(pad.GetCurrentLayer()),
+                                 double(pad.GetLayerSelection().anchor), double(pad.GetLayerSelection().items),
+                                 double(pad.HasBrowserLocation()), double(pad.GetBrowserLocation().StdString().size())});
+        const TrackAutomationTypes& types = pad.GetTrackAutoType();
+        seen.push_back(types.Size());
+        for (unsigned i = 0; i < types.Size(); ++i) seen.push_back(types[i]);
+        int32_t graphs[PadState::kNumberOfGraphs];
+        pad.GetGraphRecordLastCC(graphs);
+        seen.insert(seen.end(), std::begin(graphs), std::end(graphs));
+        for (int l = 0; l < PadState::kNumberOfLayers; ++l)
+        {
+            seen.push_back(pad.GetLayerWaveDisplaySettings(l).start);
+            seen.push_back(pad.GetLayerWaveDisplaySettings(l).end);
+        }
+    }
+    return seen;
+}
+
+// Every field moved off its initial value, each pad its own way.
+void Scribble(EngineState& s, int seed)
+{
+    const auto value = [seed](int i) { return seed * 1000 + i; };
+    s.SetCurrentPattern(value(1) % 24);
+    s.SetPatternPower(seed % 2 == 0);
+    s.SetNeedsResync(true);
+    s.SetPhaseResync(value(2) * 0.5);
+    s.SetGateEnabled(true);
+    s.SetProcessOffset(value(3) * 0.25);
+    s.SetLastPlayPosition(value(4) * 0.125);
+    s.SetLastNumberOf16ths(value(5));
+    s.SetSongTriggeredCurrentPattern(true);
+    s.SetIndexOfRecordingStep(value(6));
+    s.SetPatternTriggerPPQPos(value(7) * 0.75);
+    s.SetNoteRepeatBase(value(8));
+    s.UpdateLevels(0, 0.125f * seed, 0, 0.25f * seed);
+    s.SetCurrentLimitedStep(value(9));
+    s.SetCurrentStep(value(10));
+    s.SetFullLevelEnabled(true);
+    s.SetFullLevelVelocity(value(11) % 128);
+    s.SetNoteEraseEnabled(true);
+    s.SetNoteRepeatEnabled(true);
+    s.SetNoteRepeatSyncEnabled(false);
+    s.SetNumVisiblePads(uint32_t(seed % 4));
+    s.SetPadSelection({seed, uint64_t(value(12))});
+    for (int l = 0; l < EngineState::kNumberOfLayers; ++l) s.UpdateLevelsLayer(0, 0.01f * (l + seed), 0, 0.02f * (l + seed), l);
+    for (int t = 0; t < EngineState::kNumberOfTracks; t += 3)
+    {
+        s.SetCurrentStep(value(t), t);
+        s.SetTrackLooping(true, t);
+    }
+    EngineState::PatternScrollViewState view;
+    view.zoom = seed + 2;
+    view.verticalZoom = seed + 3;
+    view.verticalScroll = {seed, 2, 30, 40};
+    view.horizontalScroll = {5, seed, 70, 8};
+    s.SetPatternScrollViewState(view, seed % 24);
+    const uint32_t types[] = {uint32_t(seed), 8, 13, uint32_t(value(0))};
+    for (int p = seed % 5; p < EngineState::kNumberOfPads; p += 5)
+    {
+        s.SetPadQuellixValue(p, p % 4, 0.001f * value(p));
+        s.SetPadQuellixValueAux(p, (p + 1) % 4, 0.002f * value(p));
+        s.SetPadSuppressed(p + seed, p);
+        PadState& pad = s.GetPadState(p);
+        pad.SetNoteState(true);
+        pad.SetLastVelocity(uint32_t(p + seed));
+        pad.SetLastPitch(0.5 * value(p));
+        pad.UpdateLevels(0, 0.001f * value(p), 0, 0.003f * value(p));
+        pad.SetTrackAutomationVisible(true);
+        pad.SetTrackAutomationType(types, 1 + unsigned(p + seed) % 4);
+        pad.SetGraphRecordLastCC(p % PadState::kNumberOfGraphs, seed);
+        pad.SetLayerWaveDisplaySettings(p % 8, {0.01f * seed, 0.5f});
+        pad.SetLayerSelection({p % 8, uint64_t(value(p))});
+        pad.SetLayerQuellixValue(p % 8, 3, 0.25f * seed);
+        if (p % 2) pad.SetBrowserLocation(SString(::getenv("HOME")));
+    }
+}
+
+} // namespace
+
+// The export holds this form of each engine's state while it renders.
+TEST(EngineState, ASavedStateComesBackAsACopyWouldBringIt)
+{
+    EngineState live;
+    Scribble(live, 3);
+    // A current layer only comes from a stored state.
+    auto root = StoreState(live);
+    SerializationNode* padNode = KitTest::Child(*root, "EngineState")
+                                     ->GetChildWithClassAndInstanceName(SString("PadState"), SString("PadState3"));
+    ASSERT_TRUE(padNode);
+    padNode->SetAttribute(SString("CurrentLayer"), 5u, 0u);
+    Restore(live, *root);
+    Scribble(live, 3);
+    ASSERT_EQ(live.GetPadState(3).GetCurrentLayer(), 5u);
+    ASSERT_NE(Observed(live), Observed(EngineState()));
+
+    EngineState copy;
+    copy.CopyFrom(live);
+    EngineState::Saved saved;
+    live.SaveTo(saved);
+    live.Initialize();
+    Scribble(live, 7); // what a render may leave
+    live.RestoreFrom(saved);
+    EXPECT_EQ(Observed(live), Observed(copy));
+    // As with a copy, the modulated layer values stay as the render left them.
+    EXPECT_EQ(live.GetPadState(2).GetLayerQuellixValue(2, 3), 1.75f);
+
+    // A pad the render emptied comes back with its lanes and folder.
+    EngineState emptied;
+    Scribble(emptied, 1);
+    emptied.SaveTo(saved);
+    const std::vector<double> before = Observed(emptied);
+    emptied.Initialize();
+    emptied.RestoreFrom(saved);
+    EXPECT_EQ(Observed(emptied), before);
 }

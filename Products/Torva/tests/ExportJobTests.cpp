@@ -442,6 +442,11 @@ TEST_F(ExportTest, CancellingWritesNothingAndGivesEverythingBack)
     m_torva->GetEngine(2)->SetSoloStatus(true);
     m_torva->GetMetronome().SetMuteStatus(false);
     m_torva->GetTransportTimeInfo().SetMetronomeOn(true);
+    // What the render resets: a step position, a pad's lanes and meter.
+    State(3).SetCurrentStep(11, 5);
+    const uint32_t lanes[] = {4, 9};
+    State(3).GetPadState(6).SetTrackAutomationType(lanes, 2);
+    State(3).GetPadState(6).UpdateLevels(0, 0.5f, 0, 0.25f);
     Notices notices;
     auto job = VFoundation::MakeRef<ScriptedJob>();
     job->holdAtBlock = 3;
@@ -454,6 +459,8 @@ TEST_F(ExportTest, CancellingWritesNothingAndGivesEverythingBack)
     while (!job->held) std::this_thread::yield();
     EXPECT_TRUE(m_torva->IsSynthThreadLocked());
     EXPECT_TRUE(m_torva->GetEngine(1)->IsSoloed() == false && m_torva->GetEngine(2)->IsMuted());
+    EXPECT_TRUE(m_torva->HoldsExportSavedState());
+    EXPECT_EQ(State(3).GetPadState(6).GetTrackAutoType().Size(), 0u) << "the render starts from initial states";
     job->AbortJob();
     job->release = true;
     worker.join();
@@ -468,6 +475,12 @@ TEST_F(ExportTest, CancellingWritesNothingAndGivesEverythingBack)
     EXPECT_TRUE(m_torva->GetEngine(2)->IsSoloed());
     EXPECT_FALSE(m_torva->GetMetronome().IsMuted());
     EXPECT_FALSE(m_torva->GetTransportTimeInfo().IsPlaying());
+    EXPECT_EQ(State(3).GetCurrentStep(5), 11);
+    const TrackAutomationTypes& back = State(3).GetPadState(6).GetTrackAutoType();
+    ASSERT_EQ(back.Size(), 2u);
+    EXPECT_EQ(back[1], 9u);
+    EXPECT_EQ(State(3).GetPadState(6).GetLevel(0), 0.5f);
+    EXPECT_FALSE(m_torva->HoldsExportSavedState()) << "the saved states go once they are back";
     Block(256);
     EXPECT_EQ(m_host.Output(2)[0], kLevel) << "the next block is audible";
     m_torva->GetEngine(1)->SetMuteStatus(false);
@@ -614,9 +627,12 @@ TEST_F(ExportTest, EachFailureHasItsTextAndGivesTheAudioSideBack)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
+        State(2).SetCurrentStep(13, 7);
         ExportJob job;
         c.setUp(job);
         EXPECT_FALSE(Run(job));
+        EXPECT_EQ(State(2).GetCurrentStep(7), 13) << "the saved state came back";
+        EXPECT_FALSE(m_torva->HoldsExportSavedState());
         EXPECT_EQ(std::string(job.GetErrorText().CString()), c.text);
         EXPECT_TRUE(job.IsFatalError());
         EXPECT_FALSE(m_torva->IsSynthThreadLocked());

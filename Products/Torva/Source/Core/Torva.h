@@ -290,6 +290,9 @@ public:
     // locked out.
     void PreExportSaveState(bool songMode, int engine) override;
     void PostExportRestoreState() override;
+    // Whether an export's copy of the engine states is held: only from the
+    // save to the restore. The export's thread, or once it has ended.
+    bool HoldsExportSavedState() const noexcept;
     // The synth lock: one byte, 0 free. The block and the editor's fallback
     // drain try it once; a host-chunk restore and the export's render spin on
     // it. Any thread.
@@ -955,8 +958,9 @@ private:
     bool m_engineSelectionFollowsMIDI = false;
     std::atomic<bool> m_synthThreadLocked{false};
     std::atomic<bool> m_bypassed{false};
-    // The export save area.
-    VFoundation::VObjectRef<EngineState> m_exportSaved[kNumEngines];
+    // The export save area: what a render changes of each engine's state,
+    // held only from PreExportSaveState until the state is restored.
+    std::unique_ptr<EngineState::Saved> m_exportSaved[kNumEngines];
     TimeInfo m_exportTimeInfo;
     VFoundation::VObjectRef<Engine> m_engines[kNumEngines];
     // What GetEngine answers: the editor asks while the audio side swaps an

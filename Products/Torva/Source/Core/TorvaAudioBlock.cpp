@@ -1325,8 +1325,8 @@ void Torva::PreExportSaveState(bool songMode, int chosen)
     {
         Engine* engine = m_engines[e].get();
         if (!engine) continue;
-        if (!m_exportSaved[e]) m_exportSaved[e] = VFoundation::MakeRef<EngineState>();
-        m_exportSaved[e]->CopyFrom(engine->GetEngineState());
+        if (!m_exportSaved[e]) m_exportSaved[e] = std::make_unique<EngineState::Saved>();
+        engine->GetEngineState().SaveTo(*m_exportSaved[e]);
         m_exportMutes[e] = engine->IsMuted();
         m_exportSolos[e] = engine->IsSoloed();
     }
@@ -1340,8 +1340,8 @@ void Torva::PreExportSaveState(bool songMode, int chosen)
         if (!engine || !m_exportSaved[e]) continue;
         EngineState& live = engine->GetEngineState();
         live.Initialize();
-        live.SetCurrentPattern(m_exportSaved[e]->GetCurrentPattern());
-        live.SetPatternPower(m_exportSaved[e]->IsPatternPowerOn());
+        live.SetCurrentPattern(m_exportSaved[e]->currentPattern);
+        live.SetPatternPower(m_exportSaved[e]->patternPower);
         live.SetNeedsResync(true);
         if (chosen == kNumEngines)
         {
@@ -1366,6 +1366,12 @@ void Torva::PreExportSaveState(bool songMode, int chosen)
     SetSourceValue(kTransportSource, 1.0f);
 }
 
+bool Torva::HoldsExportSavedState() const noexcept
+{
+    return std::any_of(std::begin(m_exportSaved), std::end(m_exportSaved),
+                       [](const auto& saved) { return saved != nullptr; });
+}
+
 void Torva::PostExportRestoreState()
 {
     // Before the engine states come back, so they come back exactly.
@@ -1374,10 +1380,12 @@ void Torva::PostExportRestoreState()
     {
         Engine* engine = m_engines[e].get();
         if (!engine || !m_exportSaved[e]) continue; // nothing was saved
-        engine->GetEngineState().CopyFrom(*m_exportSaved[e]);
+        engine->GetEngineState().RestoreFrom(*m_exportSaved[e]);
         engine->SetMuteStatus(m_exportMutes[e]);
         engine->SetSoloStatus(m_exportSolos[e]);
     }
+    // Held for the render only.
+    for (auto& saved : m_exportSaved) saved.reset();
     RecalculateMixerEffectiveMuteStatus();
     m_timeInfo.CopyFrom(m_exportTimeInfo);
     m_metronome.SetMuteStatus(!m_timeInfo.IsMetronomeOn());

@@ -201,6 +201,89 @@ void EngineState::CopyFrom(const EngineState& other)
     m_padSelection.Store(other.m_padSelection.Load());
 }
 
+// Field for field as CopyFrom.
+void EngineState::SaveTo(Saved& saved) const
+{
+    saved.needsResync = m_needsResync.load(kRelaxed);
+    saved.phaseResync = m_phaseResync.load(kRelaxed);
+    saved.gateEnabled = m_gateEnabled.load(kRelaxed);
+    saved.processOffset = m_processOffset.load(kRelaxed);
+    saved.lastPlayPosition = m_lastPlayPosition.load(kRelaxed);
+    saved.lastNumberOf16ths = m_lastNumberOf16ths.load(kRelaxed);
+    saved.songTriggered = m_songTriggered.load(kRelaxed);
+    saved.recordingStep = m_recordingStep.load(kRelaxed);
+    saved.patternTriggerPosition = m_patternTriggerPosition.load(kRelaxed);
+    saved.noteRepeatBase = m_noteRepeatBase.load(kRelaxed);
+    for (int c = 0; c < 2; ++c) saved.level[c] = m_level[c].load(kRelaxed);
+    for (int l = 0; l < kNumberOfLayers; ++l)
+        for (int c = 0; c < 2; ++c) saved.layerLevels[l][c] = m_layerLevels[l][c].load(kRelaxed);
+    for (int p = 0; p < kNumberOfPads; ++p)
+    {
+        m_padStates[p].SaveTo(saved.pads[p]);
+        for (int i = 0; i < kNumberOfPadParameters; ++i) saved.padValues[p][i] = m_padValues[p][i].load(kRelaxed);
+        for (int i = 0; i < kNumberOfAuxSends; ++i) saved.padAuxValues[p][i] = m_padAuxValues[p][i].load(kRelaxed);
+    }
+    for (int t = 0; t < kNumberOfTracks; ++t)
+    {
+        saved.trackSteps[t] = m_trackSteps[t].load(kRelaxed);
+        saved.trackLooping[t] = m_trackLooping[t].load(kRelaxed);
+    }
+    saved.suppressedPads = m_suppressedPads.load(kRelaxed);
+    saved.currentLimitedStep = m_currentLimitedStep.load(kRelaxed);
+    saved.patternPower = m_patternPower.load(kRelaxed);
+    saved.currentPattern = m_currentPattern.load(kRelaxed);
+    saved.currentStep = m_currentStep.load(kRelaxed);
+    saved.fullLevelEnabled = m_fullLevelEnabled.load(kRelaxed);
+    saved.fullLevelVelocity = m_fullLevelVelocity.load(kRelaxed);
+    saved.noteEraseEnabled = m_noteEraseEnabled.load(kRelaxed);
+    saved.noteRepeatEnabled = m_noteRepeatEnabled.load(kRelaxed);
+    saved.noteRepeatSynced = m_noteRepeatSynced.load(kRelaxed);
+    for (int p = 0; p < kNumberOfPatterns; ++p) saved.views[p] = LoadView(m_viewStates[p]);
+    saved.visiblePads = m_visiblePads.load(kRelaxed);
+    saved.padSelection = m_padSelection.Load();
+}
+
+void EngineState::RestoreFrom(const Saved& saved)
+{
+    m_needsResync.store(saved.needsResync, kRelaxed);
+    m_phaseResync.store(saved.phaseResync, kRelaxed);
+    m_gateEnabled.store(saved.gateEnabled, kRelaxed);
+    m_processOffset.store(saved.processOffset, kRelaxed);
+    m_lastPlayPosition.store(saved.lastPlayPosition, kRelaxed);
+    m_lastNumberOf16ths.store(saved.lastNumberOf16ths, kRelaxed);
+    m_songTriggered.store(saved.songTriggered, kRelaxed);
+    m_recordingStep.store(saved.recordingStep, kRelaxed);
+    m_patternTriggerPosition.store(saved.patternTriggerPosition, kRelaxed);
+    m_noteRepeatBase.store(saved.noteRepeatBase, kRelaxed);
+    for (int c = 0; c < 2; ++c) m_level[c].store(saved.level[c], kRelaxed);
+    for (int l = 0; l < kNumberOfLayers; ++l)
+        for (int c = 0; c < 2; ++c) m_layerLevels[l][c].store(saved.layerLevels[l][c], kRelaxed);
+    for (int p = 0; p < kNumberOfPads; ++p)
+    {
+        m_padStates[p].RestoreFrom(saved.pads[p]);
+        for (int i = 0; i < kNumberOfPadParameters; ++i) m_padValues[p][i].store(saved.padValues[p][i], kRelaxed);
+        for (int i = 0; i < kNumberOfAuxSends; ++i) m_padAuxValues[p][i].store(saved.padAuxValues[p][i], kRelaxed);
+    }
+    for (int t = 0; t < kNumberOfTracks; ++t)
+    {
+        m_trackSteps[t].store(saved.trackSteps[t], kRelaxed);
+        m_trackLooping[t].store(saved.trackLooping[t], kRelaxed);
+    }
+    m_suppressedPads.store(saved.suppressedPads, kRelaxed);
+    m_currentLimitedStep.store(saved.currentLimitedStep, kRelaxed);
+    m_patternPower.store(saved.patternPower, kRelaxed);
+    m_currentPattern.store(saved.currentPattern, kRelaxed);
+    m_currentStep.store(saved.currentStep, kRelaxed);
+    m_fullLevelEnabled.store(saved.fullLevelEnabled, kRelaxed);
+    m_fullLevelVelocity.store(saved.fullLevelVelocity, kRelaxed);
+    m_noteEraseEnabled.store(saved.noteEraseEnabled, kRelaxed);
+    m_noteRepeatEnabled.store(saved.noteRepeatEnabled, kRelaxed);
+    m_noteRepeatSynced.store(saved.noteRepeatSynced, kRelaxed);
+    for (int p = 0; p < kNumberOfPatterns; ++p) StoreView(m_viewStates[p], saved.views[p]);
+    m_visiblePads.store(saved.visiblePads, kRelaxed);
+    m_padSelection.Store(saved.padSelection);
+}
+
 void EngineState::SwapWith(EngineState& other)
 {
     if (&other == this) return;

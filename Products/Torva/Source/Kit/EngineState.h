@@ -51,6 +51,46 @@ public:
     void Initialize() noexcept;
     // Every field; the pad modulated values too. Off the audio thread.
     void CopyFrom(const EngineState& other);
+
+    // What CopyFrom takes, held compactly (about 40 KB where a state takes
+    // 64 pages): the export's copy of each engine while it renders.
+    struct Saved
+    {
+        bool needsResync = false;
+        double phaseResync = 0.0;
+        bool gateEnabled = false;
+        double processOffset = 0.0;
+        double lastPlayPosition = 0.0;
+        int32_t lastNumberOf16ths = 0;
+        bool songTriggered = false;
+        int32_t recordingStep = 0;
+        double patternTriggerPosition = 0.0;
+        int32_t noteRepeatBase = 0;
+        float level[2] = {};
+        float layerLevels[kNumberOfLayers][2] = {};
+        PadState::Saved pads[kNumberOfPads];
+        float padValues[kNumberOfPads][kNumberOfPadParameters] = {};
+        float padAuxValues[kNumberOfPads][kNumberOfAuxSends] = {};
+        int32_t trackSteps[kNumberOfTracks] = {};
+        bool trackLooping[kNumberOfTracks] = {};
+        uint64_t suppressedPads = 0;
+        int32_t currentLimitedStep = 0;
+        bool patternPower = false;
+        int32_t currentPattern = 0;
+        int32_t currentStep = 0;
+        bool fullLevelEnabled = false;
+        int32_t fullLevelVelocity = 0;
+        bool noteEraseEnabled = false;
+        bool noteRepeatEnabled = false;
+        bool noteRepeatSynced = false;
+        PatternScrollViewState views[kNumberOfPatterns];
+        uint32_t visiblePads = 0;
+        SelectionPair padSelection{0, 0};
+    };
+    // Off the audio thread, as CopyFrom.
+    void SaveTo(Saved& saved) const;
+    // What CopyFrom from the state saved gives.
+    void RestoreFrom(const Saved& saved);
     // Every field but the pad modulated values, which each side keeps.
     void SwapWith(EngineState& other);
     bool IsInDefaultState() const noexcept;

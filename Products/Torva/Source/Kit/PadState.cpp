@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <system_error>
 
 using VFoundation::SerializationNode;
@@ -116,6 +117,49 @@ void PadState::CopyFrom(const PadState& other)
     for (int layer = 0; layer < kNumberOfLayers; ++layer)
         SetLayerWaveDisplaySettings(layer, other.GetLayerWaveDisplaySettings(layer));
     for (int c = 0; c < 2; ++c) Copy(m_level[c], other.m_level[c]);
+}
+
+// Field for field as CopyFrom.
+void PadState::SaveTo(Saved& saved) const
+{
+    saved.noteOn = m_noteOn.load(kRelaxed);
+    saved.lastVelocity = m_lastVelocity.load(kRelaxed);
+    saved.lastPitch = m_lastPitch.load(kRelaxed);
+    saved.suppression = m_suppression.load(kRelaxed);
+    saved.automationVisible = m_automationVisible.load(kRelaxed);
+    const unsigned count = m_automationTypes.Size();
+    saved.automationTypes.resize(count);
+    for (unsigned i = 0; i < count; ++i) saved.automationTypes[i] = m_automationTypes[i];
+    saved.currentLayer = m_currentLayer.load(kRelaxed);
+    saved.layerSelection = m_layerSelection.Load();
+    saved.browserLocation = GetBrowserLocation().StdString();
+    int32_t graphs[kNumberOfGraphs];
+    GetGraphRecordLastCC(graphs);
+    if (std::all_of(std::begin(graphs), std::end(graphs), [](int32_t value) { return value == -1; }))
+        saved.graphRecord.clear();
+    else
+        saved.graphRecord.assign(std::begin(graphs), std::end(graphs));
+    for (int layer = 0; layer < kNumberOfLayers; ++layer) saved.waveViews[layer] = GetLayerWaveDisplaySettings(layer);
+    for (int c = 0; c < 2; ++c) saved.level[c] = m_level[c].load(kRelaxed);
+}
+
+void PadState::RestoreFrom(const Saved& saved)
+{
+    m_noteOn.store(saved.noteOn, kRelaxed);
+    m_lastVelocity.store(saved.lastVelocity, kRelaxed);
+    m_lastPitch.store(saved.lastPitch, kRelaxed);
+    m_suppression.store(saved.suppression, kRelaxed);
+    m_automationVisible.store(saved.automationVisible, kRelaxed);
+    m_automationTypes.Assign(saved.automationTypes.data(), static_cast<unsigned>(saved.automationTypes.size()));
+    m_currentLayer.store(saved.currentLayer, kRelaxed);
+    m_layerSelection.Store(saved.layerSelection);
+    SetBrowserLocationText(saved.browserLocation.c_str());
+    const bool recorded = !saved.graphRecord.empty();
+    for (int g = 0; g < kNumberOfGraphs; ++g)
+        m_graphRecord[g].store(recorded ? saved.graphRecord[static_cast<size_t>(g)] : -1, kRelaxed);
+    GraphRecordMoved();
+    for (int layer = 0; layer < kNumberOfLayers; ++layer) SetLayerWaveDisplaySettings(layer, saved.waveViews[layer]);
+    for (int c = 0; c < 2; ++c) m_level[c].store(saved.level[c], kRelaxed);
 }
 
 void PadState::SwapWith(PadState& other)

@@ -16,6 +16,8 @@
 #include <cmath>
 #include <cstdint>
 #include <mutex>
+#include <string>
+#include <vector>
 
 // A held meter raised to the larger magnitude of two values. Audio thread.
 inline void RaiseHeldLevel(std::atomic<float>& level, float a, float b) noexcept
@@ -120,6 +122,29 @@ public:
     // Everything but the graph-record dirty flag and the modulated values.
     // Off the audio thread.
     void CopyFrom(const PadState& other);
+
+    // What CopyFrom takes of a pad, in a few hundred bytes rather than the
+    // state's pages: the export holds one for every pad while it renders.
+    struct Saved
+    {
+        bool noteOn = false;
+        uint32_t lastVelocity = 0;
+        double lastPitch = 0.0;
+        int32_t suppression = 0;
+        bool automationVisible = false;
+        std::vector<uint32_t> automationTypes;
+        uint32_t currentLayer = 0;
+        SelectionPair layerSelection{0, 0};
+        std::string browserLocation;
+        // Empty while every graph holds -1, as nearly every pad's do.
+        std::vector<int32_t> graphRecord;
+        LayerWaveDisplaySettings waveViews[kNumberOfLayers];
+        float level[2] = {};
+    };
+    // Off the audio thread, as CopyFrom.
+    void SaveTo(Saved& saved) const;
+    // What CopyFrom from the pad saved gives.
+    void RestoreFrom(const Saved& saved);
     void SwapWith(PadState& other);
     // Automation hidden, current layer 0 and no automation types.
     bool IsInDefaultState() const noexcept;

@@ -35,6 +35,14 @@ V_IMPLEMENT_CLASS(ExportJob, VFoundation::VJob)
 
 namespace {
 
+// Whole blocks, so the blocks the instrument renders are the same wherever a
+// chunk ends; 8,192 frames (64 KiB a stereo file) keeps a stem export's
+// buffers small beside the spools.
+unsigned ChunkFramesFor(unsigned blockSize) noexcept
+{
+    return std::max(blockSize, 8192 / std::max(blockSize, 1u) * blockSize);
+}
+
 constexpr const char* kOfflineText = "Failed to gain control of the process thread - Its possible the host is "
                                      "bouncing in offline mode. Please make sure we are in real time playback mode!";
 constexpr const char* kSaveFailedText = "Failed to save audio buffer to disk.";
@@ -178,6 +186,16 @@ bool ExportJob::InitializeMultiExport(bool song, const std::vector<AudioOutputs:
     m_abort.store(false, std::memory_order_relaxed);
     abortRequested.store(false);
     m_errorText = "";
+    // The render buffers are set aside here, on the thread that sets the job
+    // up: memory that thread's heap has free then serves them, where the job's
+    // own thread would open a heap of its own beside it.
+    if (m_torva)
+    {
+        const unsigned block = static_cast<unsigned>(std::max(m_torva->GetTimeInfo()->GetBlockSize(), 1));
+        m_inputStore.reserve(2 * static_cast<size_t>(block));
+        m_outputStore.reserve(64 * static_cast<size_t>(block));
+        m_chunkStore.reserve(std::max<size_t>(m_paths.size(), 1) * 2 * ChunkFramesFor(block));
+    }
     return true;
 }
 
@@ -307,15 +325,15 @@ bool ExportJob::ComputeLengths()
 
 bool ExportJob::AllocateIO(unsigned blockSize, unsigned total)
 {
-    DeallocateIO();
+    // As DeallocateIO, but the stores keep what was set aside for them.
+    for (int fd : m_spools) ::close(fd);
+    m_spools.clear();
+    m_outputsHanded = false;
     m_inputStore.assign(2 * static_cast<size_t>(blockSize), 0.0f);
     m_outputStore.assign(64 * static_cast<size_t>(blockSize), 0.0f);
     for (int c = 0; c < 2; ++c) m_inputs[c] = m_inputStore.data() + c * static_cast<size_t>(blockSize);
     for (int c = 0; c < 64; ++c) m_outputChannels[c] = m_outputStore.data() + c * static_cast<size_t>(blockSize);
-    // Whole blocks, so the blocks the instrument renders are the same
-    // wherever a chunk ends; 8,192 frames (64 KiB a stereo file) keeps a
-    // stem export's buffers small beside the spools.
-    m_chunkFrames = std::max(blockSize, 8192 / std::max(blockSize, 1u) * blockSize);
+    m_chunkFrames = ChunkFramesFor(blockSize);
     const size_t files = std::max<size_t>(m_paths.size(), 1);
     m_chunkStore.assign(files * 2 * m_chunkFrames, 0.0f);
     for (size_t i = 0; i < files; ++i)

@@ -261,13 +261,16 @@ bool SameBits(float a, float b) noexcept
 
 } // namespace
 
+// A pattern holds up to 65,536 steps and every undo snapshot copies them all.
+static_assert(sizeof(Step) <= 56, "a step's fields fill VObject's tail and one line");
+
 Step::Step() noexcept : VObject(TheClass()), m_on(false), m_selected(false), m_inline{}
 {
     RevertGraphsToDefault();
 }
 
 Step::Step(const Step& other) noexcept
-    : VObject(other), ICopyableObject<Step>(other), m_on(false), m_selected(false), m_inline{}
+    : VObject(other), m_on(false), m_selected(false), m_inline{}
 {
     CopyFrom(other, false);
 }

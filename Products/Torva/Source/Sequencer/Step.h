@@ -8,7 +8,6 @@
 // reads live in the step; the rest only in a block from StepStorage once one
 // of them leaves its default, so a pattern of empty steps costs little.
 
-#include "ICopyableObject.h"
 #include "RelaxedCell.h"
 #include "SString.h"
 #include "VObject.h"
@@ -17,7 +16,10 @@
 #include <cstdint>
 #include <string>
 
-class Step : public VFoundation::VObject, public ICopyableObject<Step>
+// Not an ICopyableObject: nothing copies steps through that interface, and
+// without its second table pointer the fields sit in VObject's tail, 56
+// bytes a step, not 72 (a pattern holds up to 65,536).
+class Step : public VFoundation::VObject
 {
 public:
     V_DECLARE_CLASS(Step)
@@ -210,13 +212,19 @@ public:
     // storage for the rarely written items keeps theirs at their defaults
     // (counted as SetGraphStatus's refusals). An exchange moves the blocks
     // themselves. Audio thread.
-    void CopyFrom(const Step& other, bool allocate) noexcept override;
-    void SwapWith(Step& other, bool allocate) noexcept override;
+    void CopyFrom(const Step& other, bool allocate) noexcept;
+    void SwapWith(Step& other, bool allocate) noexcept;
+    // Takes other's content, then resets other. Audio thread.
+    void MoveFrom(Step& other, bool allocate) noexcept
+    {
+        CopyFrom(other, allocate);
+        other.ResetState(allocate);
+    }
     // Whether a copy of other would hold what this step holds: on, selection
     // and every value bit for bit (an absent block reads as its defaults).
     // Any thread.
     bool HoldsTheSameAs(const Step& other) const noexcept;
-    void ResetState(bool allocate) noexcept override;
+    void ResetState(bool allocate) noexcept;
 
     // "State" always, then each item off its default by more than 1e-6 under
     // its saved name (16 digits). Loading starts from the defaults and takes

@@ -599,10 +599,6 @@ bool StepPattern::LoadFromMIDIFile(const VFoundation::VString& path, VObjectRef<
     int highest = -1;
     ConvertMIDIFileToMIDILoadInfo(*events, midiMap, bindings, records, highest);
 
-    VObjectRef<StepPattern> made = MakeRef<StepPattern>(nullptr, 0);
-    made->AllocateAllTracks(kMaxNumberOfSteps);
-    ConvertMIDILoadInfoToPattern(records, *made);
-
     int length = std::min(kReadSteps, highest <= 0 ? 0 : (highest + 15) / 16 * 16);
     // A track that ends on a step after every event marks the pattern's own
     // length (the writer ends its tracks so); other files keep the bar rule.
@@ -610,6 +606,16 @@ bool StepPattern::LoadFromMIDIFile(const VFoundation::VString& path, VObjectRef<
     const double ended = std::round(end);
     if (std::fabs(end - ended) < kEndTolerance && ended > LastEventEnd(*events) * 4.0 + kEndTolerance && ended > highest)
         length = static_cast<int>(std::min(ended, static_cast<double>(kReadSteps)));
+    // The file's events go before the pattern's 64 tracks are made, which
+    // then take the memory they held rather than more.
+    events = nullptr;
+    score = nullptr;
+    reader = nullptr;
+
+    VObjectRef<StepPattern> made = MakeRef<StepPattern>(nullptr, 0);
+    made->AllocateAllTracks(kMaxNumberOfSteps);
+    ConvertMIDILoadInfoToPattern(records, *made);
+    records = {};
     if (length > 0) made->SetNumberOfSteps(length, true);
     ConvertTimingForPatternLoadedFromMIDI(*made);
 
