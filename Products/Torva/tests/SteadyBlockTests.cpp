@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -40,6 +41,7 @@ enum class Expect
 {
     kSteady, // some blocks render every voice in one walk
     kHead,   // some blocks render a steady head, the sub-block walks the rest
+    kSome,   // some blocks go steady, whole or in a head
     kNever,  // no block may go steady
 };
 
@@ -60,6 +62,8 @@ struct Script
     // Steady voices' frames rendered in chunks longer than a sub-block: 1 in
     // some block, -1 never.
     int held = 0;
+    // These blocks (the block's index, its first frame) go steady whole.
+    std::function<bool(int, int64_t)> whole = nullptr;
 };
 
 class SteadyBlock : public TorvaTest::InstrumentTest
@@ -151,6 +155,23 @@ protected:
 
     static Layer& LayerOf(Torva& torva, int engine, int pad) { return *torva.GetPadPtr(engine, pad)->GetLayerPtr(0); }
 
+    // The ringing kit with every layer's amplitude envelope shaped: attack,
+    // decay, sustain, hold, release and the release's curve.
+    static std::function<void(Torva&)> Shaped(std::array<float, 6> v)
+    {
+        return [v](Torva& torva)
+        {
+            RingingKit(torva);
+            const Layer::LayerParameters rows[] = {Layer::AmpEnvAttack, Layer::AmpEnvDecay,
+                                                   Layer::AmpEnvSustain, Layer::AmpEnvHold,
+                                                   Layer::AmpEnvRelease, Layer::AmpEnvReleaseCurve};
+            for (const auto& [e, p] : {std::pair{0, 0}, {0, 1}, {0, 2}, {0, 3}, {1, 0}})
+                for (int i = 0; i < 6; ++i)
+                    LayerOf(torva, e, p).SetLayerParameter(rows[i], v[static_cast<size_t>(i)],
+                                                           Defines::ActualParameter);
+        };
+    }
+
     // Engine 0's pattern plays pad 2 at steps 3 and 9 and pad 0 at step 12,
     // shifted late (a sixteenth is 5512.5 frames, the bar 16 of them).
     static void PlaceSteps(Torva& torva)
@@ -217,6 +238,7 @@ protected:
                     script.before(b, *host, torva);
             }
             const uint64_t counted = voices.GetSteadyBlockCount();
+            const uint64_t prefixes = voices.GetSteadyPrefixCount();
             {
                 TorvaTest::ScopedRealtimeCheck check("a steady block");
                 m_host.ProcessReplacing(block);
@@ -231,6 +253,11 @@ protected:
                 {
                     EXPECT_EQ(voices.GetSteadyBlockCount(), counted) << "block " << b << " went steady";
                 }
+            }
+            if (script.whole && script.whole(b, int64_t{b} * block))
+            {
+                EXPECT_TRUE(voices.GetSteadyBlockCount() == counted + 1 && voices.GetSteadyPrefixCount() == prefixes)
+                    << "block " << b << " did not go steady whole";
             }
             if (b == 1)
             {
@@ -261,6 +288,10 @@ protected:
         {
             EXPECT_GT(voices.GetSteadyPrefixCount(), 0u) << "no block went steady in its head";
         }
+        else if (script.expect == Expect::kSome)
+        {
+            EXPECT_GT(voices.GetSteadyBlockCount(), 0u) << "no block went steady";
+        }
         else
         {
             EXPECT_EQ(voices.GetSteadyBlockCount(), 0u);
@@ -290,6 +321,18 @@ TEST_F(SteadyBlock, RendersAsTheSubBlockWalksDo)
          1},
         {"zeros and a denormal the plain copy must not take",
          [](Torva& torva) { Kit(torva, Sound::kGapped); }, nullptr, 0, Expect::kSteady, {}, 60000, nullptr, 1},
+        // Envelopes that move: their long chunks step the stages as the
+        // sub-blocks do, and the notes end in the walks at their sample.
+        {"attacks longer than the blocks", Shaped({0.35f, 0.0f, 1.0f, 1.0f, 0.2f, 0.5f}), nullptr, 0,
+         Expect::kSteady, {}, 30000, nullptr, 1},
+        {"decays to half", Shaped({0.0f, 0.4f, 0.5f, 1.0f, 0.2f, 0.5f}), nullptr, 0, Expect::kSteady, {}, 30000,
+         nullptr, 1},
+        {"holds release to silence", Shaped({0.0f, 0.0f, 0.7f, 0.2f, 0.35f, 0.5f}), nullptr, 0, Expect::kSteady, {},
+         40000, nullptr, 1},
+        {"stages change inside blocks", Shaped({0.15f, 0.15f, 0.6f, 0.12f, 0.35f, 0.5f}), nullptr, 0,
+         Expect::kSteady, {}, 30000, nullptr, 1},
+        {"a bent release from the note's start", Shaped({0.0f, 0.0f, 0.8f, 0.0f, 0.4f, 0.8f}), nullptr, 0,
+         Expect::kNever, {}, 15000, nullptr, -1},
         {"pitched layers",
          [](Torva& torva)
          {
@@ -423,7 +466,7 @@ TEST_F(SteadyBlock, RendersAsTheSubBlockWalksDo)
          [](int b, VST2TestHost& host, Torva&) {
              if (b == 0) host.TimeInfo().flags |= kVstTransportPlaying;
          },
-         0, Expect::kHead, {}, 100000, StepDue},
+         0, Expect::kSome, {}, 100000, StepDue},
         {"a pattern switched on as the host plays",
          [](Torva& torva)
          {
@@ -438,7 +481,7 @@ TEST_F(SteadyBlock, RendersAsTheSubBlockWalksDo)
                  !torva.GetEngine(0)->GetEngineState().IsPatternPowerOn())
                  torva.GetMessagePort()->PostMessageToSynth(MT::e_setPatternPowerState, {0}, {true, false});
          },
-         0, Expect::kHead, {}, 100000, [](int64_t first, int64_t end) {
+         0, Expect::kSome, {}, 100000, [](int64_t first, int64_t end) {
              return end > 30000 && StepDue(std::max<int64_t>(first, 30000), end);
          }},
     };
