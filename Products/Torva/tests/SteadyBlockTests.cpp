@@ -41,7 +41,6 @@ enum class Expect
 {
     kSteady, // some blocks render every voice in one walk
     kHead,   // some blocks render a steady head, the sub-block walks the rest
-    kSome,   // some blocks go steady, whole or in a head
     kNever,  // no block may go steady
 };
 
@@ -62,8 +61,6 @@ struct Script
     // Steady voices' frames rendered in chunks longer than a sub-block: 1 in
     // some block, -1 never.
     int held = 0;
-    // These blocks (the block's index, its first frame) go steady whole.
-    std::function<bool(int, int64_t)> whole = nullptr;
 };
 
 class SteadyBlock : public TorvaTest::InstrumentTest
@@ -238,7 +235,6 @@ protected:
                     script.before(b, *host, torva);
             }
             const uint64_t counted = voices.GetSteadyBlockCount();
-            const uint64_t prefixes = voices.GetSteadyPrefixCount();
             {
                 TorvaTest::ScopedRealtimeCheck check("a steady block");
                 m_host.ProcessReplacing(block);
@@ -253,11 +249,6 @@ protected:
                 {
                     EXPECT_EQ(voices.GetSteadyBlockCount(), counted) << "block " << b << " went steady";
                 }
-            }
-            if (script.whole && script.whole(b, int64_t{b} * block))
-            {
-                EXPECT_TRUE(voices.GetSteadyBlockCount() == counted + 1 && voices.GetSteadyPrefixCount() == prefixes)
-                    << "block " << b << " did not go steady whole";
             }
             if (b == 1)
             {
@@ -288,10 +279,7 @@ protected:
         {
             EXPECT_GT(voices.GetSteadyPrefixCount(), 0u) << "no block went steady in its head";
         }
-        else if (script.expect == Expect::kSome)
-        {
-            EXPECT_GT(voices.GetSteadyBlockCount(), 0u) << "no block went steady";
-        }
+
         else
         {
             EXPECT_EQ(voices.GetSteadyBlockCount(), 0u);
@@ -466,7 +454,7 @@ TEST_F(SteadyBlock, RendersAsTheSubBlockWalksDo)
          [](int b, VST2TestHost& host, Torva&) {
              if (b == 0) host.TimeInfo().flags |= kVstTransportPlaying;
          },
-         0, Expect::kSome, {}, 100000, StepDue},
+         0, Expect::kHead, {}, 100000, StepDue},
         {"a pattern switched on as the host plays",
          [](Torva& torva)
          {
@@ -481,7 +469,7 @@ TEST_F(SteadyBlock, RendersAsTheSubBlockWalksDo)
                  !torva.GetEngine(0)->GetEngineState().IsPatternPowerOn())
                  torva.GetMessagePort()->PostMessageToSynth(MT::e_setPatternPowerState, {0}, {true, false});
          },
-         0, Expect::kSome, {}, 100000, [](int64_t first, int64_t end) {
+         0, Expect::kHead, {}, 100000, [](int64_t first, int64_t end) {
              return end > 30000 && StepDue(std::max<int64_t>(first, 30000), end);
          }},
     };
