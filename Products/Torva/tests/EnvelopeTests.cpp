@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 using TorvaTest::EnvelopeTestLayer;
@@ -596,4 +597,99 @@ TEST(Envelope, HeldCounterStepsAsTheSampleLoop)
         }
         std::fesetround(saved);
     }
+}
+
+// The steady walk's promise. Where SoundsFor(count) holds, the next count
+// samples never fall silent, and one Process over them writes the bits of
+// the 32-sample calls it stands for and leaves the same state behind; it is
+// made in every moving stage that can keep it (across stage changes too),
+// never while a note-off waits for its Initialize, and never for a bent
+// release, a level at silence or a fade, under both roundings the
+// instrument runs in.
+TEST(Envelope, SoundsForPromisesOnlyWhatOneLongCallKeeps)
+{
+    using S = Envelope::State;
+    struct Case
+    {
+        const char* name;
+        float values[8]; // attack, decay, sustain, hold, release, three curves
+        int mode;
+        std::vector<S> promised; // the stages some promise is made in
+    };
+    const Case cases[] = {
+        {"straight stages", {0.3f, 0.3f, 0.6f, 0.2f, 0.4f, 0.5f, 0.5f, 0.5f}, 0,
+         {S::Attack, S::Decay, S::Hold, S::Release}},
+        {"bent attack and decay", {0.3f, 0.3f, 0.6f, 0.2f, 0.4f, 0.9f, 0.2f, 0.5f}, 0,
+         {S::Attack, S::Decay, S::Hold, S::Release}},
+        {"a bent release", {0.2f, 0.2f, 0.6f, 0.2f, 0.4f, 0.5f, 0.5f, 0.8f}, 0, {S::Attack, S::Decay, S::Hold}},
+        // Promised from the hold across into the release, never within it.
+        {"the shortest release", {0.0f, 0.0f, 0.8f, 0.1f, 0.0f, 0.5f, 0.5f, 0.5f}, 0, {S::Attack, S::Hold}},
+        {"a level at silence's edge", {0.2f, 0.2f, 0.0000015f, 0.1f, 0.4f, 0.5f, 0.5f, 0.5f}, 0,
+         {S::Attack, S::Decay, S::Hold}},
+        {"no level: the decay fades out", {0.2f, 0.2f, 0.0f, 0.1f, 0.4f, 0.5f, 0.5f, 0.5f}, 0, {}},
+        {"gated, released by a note-off", {0.2f, 0.2f, 0.6f, 0.0f, 0.4f, 0.5f, 0.5f, 0.5f}, 2,
+         {S::Attack, S::Decay, S::Sustain, S::Release}},
+    };
+    const int roundings[] = {FE_TONEAREST, FE_DOWNWARD};
+    const int before = std::fegetround();
+    for (const int rounding : roundings)
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::string(c.name) + (rounding == FE_DOWNWARD ? ", rounding down" : ", to nearest"));
+            std::fesetround(rounding);
+            EnvelopeTestLayer layer;
+            std::copy(std::begin(c.values), std::end(c.values), layer.amp);
+            layer.mode = c.mode;
+            Envelope e = Make(&layer);
+            std::vector<S> promised;
+            bool crossed = false;
+            std::vector<float> one, cut, scratch(64);
+            for (unsigned at = 0; at < 60000 && e.GetState() != S::Idle; at += 37)
+            {
+                if (c.mode == 2 && at == 20017)
+                {
+                    e.DoNoteOff();
+                    EXPECT_FALSE(e.SoundsFor(31)) << "a note-off's release promised before its Initialize";
+                    e.Initialize(&layer, 1000, true, 1.0f);
+                }
+                for (const unsigned count : {31u, 480u, 4064u})
+                {
+                    if (!e.SoundsFor(count)) continue;
+                    if (std::find(promised.begin(), promised.end(), e.GetState()) == promised.end())
+                        promised.push_back(e.GetState());
+                    Envelope a = e, b = e;
+                    one.assign(count, -1.0f);
+                    cut.assign(count, -2.0f);
+                    bool sounding;
+                    {
+                        ScopedRealtimeCheck check("Envelope::Process");
+                        sounding = a.Process(one.data(), count);
+                        for (unsigned k = 0; k < count; k += 32)
+                            ASSERT_TRUE(b.Process(cut.data() + k, std::min(32u, count - k))) << at << " + " << k;
+                    }
+                    ASSERT_TRUE(sounding) << "silent within " << count << " at " << at;
+                    ASSERT_EQ(std::memcmp(one.data(), cut.data(), sizeof(float) * count), 0) << count << " at " << at;
+                    ASSERT_EQ(a.GetState(), b.GetState());
+                    crossed = crossed || a.GetState() != e.GetState();
+                    // The state left behind: the next samples alike.
+                    std::vector<float> next(64), nextCut(64);
+                    a.Process(next.data(), 64);
+                    b.Process(nextCut.data(), 64);
+                    ASSERT_EQ(std::memcmp(next.data(), nextCut.data(), sizeof(float) * 64), 0) << count << " at " << at;
+                }
+                e.Process(scratch.data(), 37);
+            }
+            EXPECT_EQ(e.GetState(), S::Idle);
+            for (const S stage : {S::Attack, S::Decay, S::Sustain, S::Hold, S::Release})
+            {
+                const bool expected = std::find(c.promised.begin(), c.promised.end(), stage) != c.promised.end();
+                const bool made = std::find(promised.begin(), promised.end(), stage) != promised.end();
+                EXPECT_EQ(made, expected) << "stage " << static_cast<int>(stage);
+            }
+            if (!c.promised.empty())
+            {
+                EXPECT_TRUE(crossed) << "no promise spanned a stage change";
+            }
+        }
+    std::fesetround(before);
 }

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -156,6 +157,23 @@ protected:
 
     static Layer& LayerOf(Torva& torva, int engine, int pad) { return *torva.GetPadPtr(engine, pad)->GetLayerPtr(0); }
 
+    // The ringing kit with every layer's amplitude envelope shaped: attack,
+    // decay, sustain, hold, release and the release's curve.
+    static std::function<void(Torva&)> Shaped(std::array<float, 6> v)
+    {
+        return [v](Torva& torva)
+        {
+            RingingKit(torva);
+            const Layer::LayerParameters rows[] = {Layer::AmpEnvAttack, Layer::AmpEnvDecay,
+                                                   Layer::AmpEnvSustain, Layer::AmpEnvHold,
+                                                   Layer::AmpEnvRelease, Layer::AmpEnvReleaseCurve};
+            for (const auto& [e, p] : {std::pair{0, 0}, {0, 1}, {0, 2}, {0, 3}, {1, 0}})
+                for (int i = 0; i < 6; ++i)
+                    LayerOf(torva, e, p).SetLayerParameter(rows[i], v[static_cast<size_t>(i)],
+                                                           Defines::ActualParameter);
+        };
+    }
+
     // Engine 0's pattern plays pad 2 at steps 3 and 9 and pad 0 at step 12,
     // shifted late (a sixteenth is 5512.5 frames, the bar 16 of them).
     static void PlaceSteps(Torva& torva)
@@ -276,6 +294,7 @@ protected:
         {
             EXPECT_GT(voices.GetSteadyPrefixCount(), 0u) << "no block went steady in its head";
         }
+
         else
         {
             EXPECT_EQ(voices.GetSteadyBlockCount(), 0u);
@@ -318,6 +337,18 @@ TEST_F(SteadyBlock, RendersAsTheSubBlockWalksDo)
          1},
         {"zeros and a denormal the plain copy must not take",
          [](Torva& torva) { Kit(torva, Sound::kGapped); }, nullptr, 0, Expect::kSteady, {}, 60000, nullptr, 1},
+        // Envelopes that move: their long chunks step the stages as the
+        // sub-blocks do, and the notes end in the walks at their sample.
+        {"attacks longer than the blocks", Shaped({0.35f, 0.0f, 1.0f, 1.0f, 0.2f, 0.5f}), nullptr, 0,
+         Expect::kSteady, {}, 30000, nullptr, 1},
+        {"decays to half", Shaped({0.0f, 0.4f, 0.5f, 1.0f, 0.2f, 0.5f}), nullptr, 0, Expect::kSteady, {}, 30000,
+         nullptr, 1},
+        {"holds release to silence", Shaped({0.0f, 0.0f, 0.7f, 0.2f, 0.35f, 0.5f}), nullptr, 0, Expect::kSteady, {},
+         40000, nullptr, 1},
+        {"stages change inside blocks", Shaped({0.15f, 0.15f, 0.6f, 0.12f, 0.35f, 0.5f}), nullptr, 0,
+         Expect::kSteady, {}, 30000, nullptr, 1},
+        {"a bent release from the note's start", Shaped({0.0f, 0.0f, 0.8f, 0.0f, 0.4f, 0.8f}), nullptr, 0,
+         Expect::kNever, {}, 15000, nullptr, -1},
         {"pitched layers",
          [](Torva& torva)
          {

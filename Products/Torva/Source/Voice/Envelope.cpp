@@ -252,12 +252,62 @@ bool Envelope::SoundsThrough(unsigned count) const noexcept
     if (!(m_sustainLevel > 0.0f)) return false;
     if (m_state == Sustain) return true;
     if (m_state != Hold || !(m_counterStep > 0.0f)) return false;
+    return CounterShortOf(m_holdEnd, count);
+}
+
+bool Envelope::CounterShortOf(float end, unsigned count) const noexcept
+{
     // Each of the count's float sums is off by at most half a unit of the end.
-    const double end = m_holdEnd;
-    const double unit = std::ldexp(std::fabs(end), -23);
+    const double e = end;
+    const double unit = std::ldexp(std::fabs(e), -23);
     const double reach = static_cast<double>(m_counter) + (static_cast<double>(count) + 2.0) * m_counterStep +
                          static_cast<double>(count) * unit;
-    return reach < end;
+    return reach < e;
+}
+
+// Why a long Process writes the bits of the shorter calls it stands for:
+// Stages is one sample's step after another over the state, phase, count and
+// last output, which every call takes from the members and leaves there, as
+// floats, and the held stretches' counter runs are the same sums (Advance).
+// Only the silence differs: a call that starts idle writes zeros, the loop
+// that fell idle writes its last output on. So the cut does not matter while
+// the envelope sounds, and SoundsFor rules out silence within the count.
+bool Envelope::SoundsFor(unsigned count) const noexcept
+{
+    if (SoundsThrough(count)) return true;
+    // A note-off or a new rate leaves the stages to the next Initialize.
+    const float S = m_sustainLevel;
+    if (!m_applied || !(S >= kSilent) || !(S <= 1.0f) || !(m_counterStep > 0.0f) ||
+        !(m_counterStep <= std::numeric_limits<float>::max()))
+        return false;
+    switch (m_state)
+    {
+    case Release: return ReleaseSoundsFor(m_phase, count);
+    case Attack:
+    case Decay:
+        // The decay ends in a sustain, which lasts, or in the hold.
+        if (!m_oneShot) return true;
+        [[fallthrough]];
+    case Hold:
+        // No release within the count, or one from the level, as the hold
+        // leaves the phase, for at most the count.
+        return CounterShortOf(m_holdEnd, count) || ReleaseSoundsFor(S, count);
+    default: return false;
+    }
+}
+
+bool Envelope::ReleaseSoundsFor(float phase, unsigned count) const noexcept
+{
+    const float step = m_releaseStep;
+    if (Bent(m_releaseCurveTest) || !(phase > 0.0f) || !(phase <= 1.0f) || !(step > 0.0f) ||
+        !(step <= std::numeric_limits<float>::max()))
+        return false;
+    // Each difference is off by less than a unit of the phase's last place,
+    // at most 2^-23 of the phase it starts from; the output, phase / S * S,
+    // two roundings more, each under 2^-23 of it. Bounded with room to spare.
+    const double p = phase;
+    const double low = p - static_cast<double>(count) * (static_cast<double>(step) + std::ldexp(p, -21));
+    return low * (1.0 - std::ldexp(1.0, -20)) >= 2.0 * static_cast<double>(kSilent);
 }
 
 bool Envelope::Stages(float* out, unsigned from, unsigned count) noexcept

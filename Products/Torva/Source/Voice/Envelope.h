@@ -64,6 +64,14 @@ public:
     // count's sums could come even with every rounding against it. False
     // whenever unsure. Audio thread.
     bool SoundsThrough(unsigned count) const noexcept;
+    // Sure to be sounding after `count` more samples whatever stages it
+    // steps through on the way: what SoundsThrough answers, or an attack,
+    // decay, hold or straight release, as the last Initialize left them,
+    // that cannot fall to silence within the count (a level above silence
+    // ends the decay in a hold or sustain; the release then starts from it).
+    // False whenever unsure. Process over such a stretch writes what any
+    // cut of it into shorter calls writes. Audio thread.
+    bool SoundsFor(unsigned count) const noexcept;
     State GetState() const noexcept { return m_state; }
     float GetLastOutput() const noexcept { return m_lastOutput; }
     float GetCounterStep() const noexcept { return m_counterStep; }
@@ -96,6 +104,11 @@ private:
     void Apply(const Terms& t, bool withLayer, unsigned length) noexcept;
     // Process's stages from out[from] on, from the state the members hold.
     bool Stages(float* out, unsigned from, unsigned count) noexcept;
+    // The count's sums stay clear of end over `count` more samples, every
+    // rounding against them.
+    bool CounterShortOf(float end, unsigned count) const noexcept;
+    // A straight release from `phase` sounds for `count` more samples.
+    bool ReleaseSoundsFor(float phase, unsigned count) const noexcept;
     // The curve law without the straight-curve shortcut.
     static float Curve(float a, float b, float c, float x) noexcept;
     static void StageCoefficients(float curve, float& a, float& b, float& c) noexcept;

@@ -457,8 +457,10 @@ bool TorvaVoice::IsSteadyFor(unsigned frames) const noexcept
     const auto last = static_cast<int64_t>(p.m_regionLastFrame);
     const int64_t bound = std::min(last - 2, last - static_cast<int64_t>(kCutTime) - 1);
     if (VoiceSampleRead::RunLengthForward(p.m_position, p.m_increment, bound, frames + 1) <= frames) return false;
+    // Sounding to the block's end, whatever stages it moves through: a
+    // voice of the steady walk never ends inside its block.
     return m_layerFront.playbackMode == Layer::OneShotLengthBound ? m_ampAHREnvelope.SoundsThrough(frames)
-                                                                   : m_ampEnvelope.SoundsThrough(frames);
+                                                                   : m_ampEnvelope.SoundsFor(frames);
 }
 
 unsigned TorvaVoice::ProcessSteady(unsigned frames, unsigned chunk, float** outputs) noexcept
@@ -469,7 +471,9 @@ unsigned TorvaVoice::ProcessSteady(unsigned frames, unsigned chunk, float** outp
         if (start == chunk && chunk == static_cast<unsigned>(kDSPBlockSize) &&
             RendersAsOneChunk(frames - start, outputs))
         {
+            m_longChunk = true;
             ProcessInnner(static_cast<int>(start), static_cast<int>(frames), outputs);
+            m_longChunk = false;
             // The next block's frames, asked for while the other voices render.
             const VoicePlaybackInfo& p = m_playback;
             if (m_state == kPlaying && p.m_channelData[0])
@@ -503,9 +507,18 @@ bool TorvaVoice::RendersAsOneChunk(unsigned n, float** outputs) const noexcept
         m_layerFront.playbackMode != Layer::OneShot || m_rowFilterActive || !m_mixNeutral ||
         VoiceSampleRead::SelectedKernel() != VoiceSampleRead::Kernel::kVector)
         return false;
-    // Held levels: each sub-block's envelope would write its level again
-    // and step its count by the same sums.
-    if (!m_ampEnvelope.SoundsThrough(n) || (m_freeEnvelopeNeeded && !m_freeEnvelope.SoundsThrough(n))) return false;
+    // The envelopes sound to the end: one Process writes what the
+    // sub-blocks' Process calls would (the stages' recurrence is the same
+    // sums cut anywhere until silence, Envelope::SoundsFor). Held levels
+    // make each sub-block's update find its level again. Moving ones change
+    // it, which the update keeps only the sign of, while nothing is
+    // modulated by the envelopes: a level is the largest of gains that are
+    // positive or +0, so no sub-block's update would find a kept bit moved.
+    if (!m_ampEnvelope.SoundsFor(n) || (m_freeEnvelopeNeeded && !m_freeEnvelope.SoundsFor(n))) return false;
+    const bool held = m_ampEnvelope.SoundsThrough(n) && (!m_freeEnvelopeNeeded || m_freeEnvelope.SoundsThrough(n));
+    if (!held && (!m_modulationKeepKnown || m_modulationKeep[Defines::AmpEnvelope] == ~0u ||
+                  m_modulationKeep[Defines::FreeEnvelope] == ~0u))
+        return false;
     float* destination[2];
     if (!OutputDestinations(outputs, destination)) return false;
     // A plain read at step 1 (MixPlainChunk reads a long chunk as its
@@ -656,7 +669,20 @@ void TorvaVoice::ProcessBlock(unsigned offset, unsigned n, float** outputs) noex
         if (m_freeEnvelopeNeeded || !m_layer) m_freeEnvelope.Process(free, n);
     }
 
-    UpdateParameters(static_cast<int>(n));
+    if (m_longChunk && n > static_cast<unsigned>(kDSPBlockSize) && m_buffers[2] && m_buffers[3])
+    {
+        // A steady block's long chunk: the update reads the envelopes'
+        // levels of its last sub-block's frames, as that sub-block's own
+        // update would, so what it leaves is the sub-block walk's.
+        const unsigned last = n - (n - 1) / static_cast<unsigned>(kDSPBlockSize) * kDSPBlockSize;
+        m_buffers[2] = amp + (n - last);
+        m_buffers[3] = free + (n - last);
+        UpdateParameters(static_cast<int>(last));
+        m_buffers[2] = amp;
+        m_buffers[3] = free;
+    }
+    else
+        UpdateParameters(static_cast<int>(n));
 
     unsigned produced = n;
     if (!(plain && MixPlainChunk(offset, n, outputs)))

@@ -104,7 +104,8 @@ public:
     // Sure to play on through the next `frames` without a change of state:
     // playing, no start, release, cut or recording ahead, a plain forward
     // read that stays clear of its region's fade, an amplitude envelope that
-    // holds, and no envelope modulating its own parameters. False whenever
+    // sounds to the end (Envelope::SoundsFor), and no envelope modulating
+    // its own parameters. False whenever
     // unsure. Audio thread.
     bool IsSteadyFor(unsigned frames) const noexcept;
     // IsSteadyFor, where a note-off left a release due at the block's first
@@ -115,7 +116,8 @@ public:
     // A steady voice's block 0 .. frames in one call: the samples Process
     // would render called once per sub-block of `chunk` frames. Its first
     // chunk is one such; once that chunk found every input of its update as
-    // the chunk before left it, an envelope at a held level and a plain read
+    // the chunk before left it, envelopes that sound to the block's end
+    // (held, or moving with nothing modulated by them) and a plain read
     // at step 1, the rest of the block is one chunk (each of its sub-blocks
     // would find the same inputs again and write the same values; its read
     // is theirs). Returns the frames so rendered. Audio thread.
@@ -532,6 +534,8 @@ private:
     // them and set nothing anew (the envelopes not initialised): an update
     // with the same inputs again is the same.
     bool m_chunkSettled = false;
+    // ProcessSteady renders the rest of its block as one chunk now.
+    bool m_longChunk = false;
     // The envelopes' time scale 1 / increment, with the increment's bits and
     // the rounding it was taken under: a division each chunk otherwise.
     double m_scaledIncrement = 0.0;
