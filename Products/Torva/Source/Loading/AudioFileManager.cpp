@@ -36,6 +36,8 @@ V_IMPLEMENT_ABSTRACT_CLASS(AudioFileManager, VFoundation::VObject)
 namespace {
 
 constexpr int kSynthPolls = 6;
+// The alert's words for a read that failed inside the sound reader.
+constexpr const char kUnreadableReason[] = "Its audio could not be read";
 constexpr unsigned kSynthPollMs = 125;
 
 uint64_t ConfiguredMaximumFileSize()
@@ -137,11 +139,12 @@ VObjectRef<AudioFile> AudioFileManager::Load(const SString& path, std::atomic<fl
 
     auto file = AudioFile::NewTyped();
     file->SetModificationDate(static_cast<int64_t>(FileTypes::GetLastFileModificationDate(p)));
-    const bool ok =
-        FileTypes::IsREXFile(p) ? LoadViaREX(p, file, error) : LoadViaVSound(p, file, progress, abort, error);
+    std::string reason;
+    const bool ok = FileTypes::IsREXFile(p) ? LoadViaREX(p, file, error)
+                                            : LoadViaVSound(p, file, progress, abort, error, reason);
     if (!ok)
     {
-        SetLastError(error);
+        SetLastError(error, reason);
         return {};
     }
     // An aborted read: the caller discards it, and it never enters the cache.
@@ -167,9 +170,9 @@ VObjectRef<AudioFile> AudioFileManager::Load(const SString& path, std::atomic<fl
 bool AudioFileManager::LoadViaVSound(const SString& path, VObjectRef<AudioFile>& file, std::atomic<float>& progress,
                                      std::atomic<bool>& abort)
 {
-    std::string error;
-    const bool ok = LoadViaVSound(path, file, progress, abort, error);
-    if (!ok) SetLastError(error);
+    std::string error, reason;
+    const bool ok = LoadViaVSound(path, file, progress, abort, error, reason);
+    if (!ok) SetLastError(error, reason);
     return ok;
 }
 
@@ -177,12 +180,12 @@ bool AudioFileManager::LoadViaREX(const SString& path, VObjectRef<AudioFile>& fi
 {
     std::string error;
     const bool ok = LoadViaREX(path, file, error);
-    if (!ok) SetLastError(error);
+    if (!ok) SetLastError(error, {});
     return ok;
 }
 
 bool AudioFileManager::LoadViaVSound(const SString& path, VObjectRef<AudioFile>& file, std::atomic<float>& progress,
-                                 std::atomic<bool>& abort, std::string& error)
+                                     std::atomic<bool>& abort, std::string& error, std::string& reason)
 {
     if (!file) return false;
     try
@@ -190,8 +193,10 @@ bool AudioFileManager::LoadViaVSound(const SString& path, VObjectRef<AudioFile>&
         SoundFileReader::Result read = SoundFileReader::ReadChunked(path, GetMaximumFileSize(), progress, abort);
         if (!read.sound)
         {
-            // The reader's own refusals keep the Part's text; the checks
-            // before it (not a regular file, too large) say what they found.
+            // The reader's own refusals keep the manager's text as the last
+            // error; the checks before it (not a regular file, too large)
+            // say what they found. The alert reads the reader's reason.
+            reason = read.reason;
             if (read.unreadable)
             {
                 VFoundation::VLog::Trace("%s, Failed because the VSound failed to initialize\n", "LoadViaVSound");
@@ -218,24 +223,33 @@ bool AudioFileManager::LoadViaVSound(const SString& path, VObjectRef<AudioFile>&
     catch (const VFoundation::VException&)
     {
         error = kOutOfMemoryText;
+        reason.clear();
     }
     catch (...)
     {
         error = kVSoundFailedText;
+        reason = kUnreadableReason;
     }
     return false;
 }
 
-void AudioFileManager::SetLastError(const std::string& error)
+void AudioFileManager::SetLastError(const std::string& error, const std::string& reason)
 {
     Scope scope(m_lock);
     m_lastError = error;
+    m_lastReason = reason.empty() ? error : reason;
 }
 
 SString AudioFileManager::GetLastError() const
 {
     Scope scope(m_lock);
     return SString(m_lastError);
+}
+
+SString AudioFileManager::GetLastReason() const
+{
+    Scope scope(m_lock);
+    return SString(m_lastReason);
 }
 
 int64_t AudioFileManager::GetMemoryUsage() const
@@ -366,8 +380,9 @@ VObjectRef<AudioFile> AudioFileManager::ReadSample(const SString& path, std::ato
     const SString p = WithHostSeparators(path);
     auto file = AudioFile::NewTyped();
     file->SetModificationDate(static_cast<int64_t>(FileTypes::GetLastFileModificationDate(p)));
-    const bool ok =
-        FileTypes::IsREXFile(p) ? LoadViaREX(p, file, error) : LoadViaVSound(p, file, progress, abort, error);
+    std::string reason;
+    const bool ok = FileTypes::IsREXFile(p) ? LoadViaREX(p, file, error)
+                                            : LoadViaVSound(p, file, progress, abort, error, reason);
     if (!ok) return {};
     if (!file->HasAudioBuffer())
     {

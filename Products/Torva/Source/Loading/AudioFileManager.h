@@ -142,6 +142,10 @@ public:
 
     // The reason of the last failed load.
     VFoundation::SString GetLastError() const;
+    // The same failure in the loader's own words, for the alert a musician
+    // reads: what the reader found in the file (cut short, not a WAV or
+    // AIFF file, no audio…) where the last error only says that it failed.
+    VFoundation::SString GetLastReason() const;
     // The byte total of the cached samples, and the number of entries.
     int64_t GetMemoryUsage() const;
     size_t GetNumberOfCachedFiles() const;
@@ -190,11 +194,14 @@ private:
                                             std::atomic<bool>& abort, bool addToCache, bool withSliceAnalysis,
                                             std::string& error);
     // Every sample read goes through these two, with this call's reason of a
-    // failure in error; the public forms keep it as the last error.
+    // failure in error (and the reader's own words in reason); the public
+    // forms keep them as the last error.
     bool LoadViaVSound(const VFoundation::SString& path, VFoundation::VObjectRef<AudioFile>& file,
-                       std::atomic<float>& progress, std::atomic<bool>& abort, std::string& error);
+                       std::atomic<float>& progress, std::atomic<bool>& abort, std::string& error,
+                       std::string& reason);
     bool LoadViaREX(const VFoundation::SString& path, VFoundation::VObjectRef<AudioFile>& file, std::string& error);
-    void SetLastError(const std::string& error);
+    // An empty reason: the error is its own reason.
+    void SetLastError(const std::string& error, const std::string& reason);
     // e_updateMemoryUsage: the total saturated to 32 bits, and exactly.
     void PostMemoryNotice(int64_t total) const;
     // Takes the files out of the cache with their memory notice. Under the lock.
@@ -226,6 +233,7 @@ private:
     std::vector<VFoundation::VObjectRef<AudioFile>> m_files;
     int64_t m_memoryUsage = 0;
     std::string m_lastError;
+    std::string m_lastReason;
     std::vector<AudioFileLoadRequest> m_requests;
     std::vector<VFoundation::SString> m_unresolvedPaths;
     // The scan whose question is open. Editor thread.
