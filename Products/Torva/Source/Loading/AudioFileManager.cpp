@@ -137,20 +137,15 @@ VObjectRef<AudioFile> AudioFileManager::Load(const SString& path, std::atomic<fl
     const SString p = WithHostSeparators(path);
     if (VObjectRef<AudioFile> cached = GetAudioFileWithNameFromCache(p)) return cached;
 
-    auto file = AudioFile::NewTyped();
-    file->SetModificationDate(static_cast<int64_t>(FileTypes::GetLastFileModificationDate(p)));
     std::string reason;
-    const bool ok = FileTypes::IsREXFile(p) ? LoadViaREX(p, file, error)
-                                            : LoadViaVSound(p, file, progress, abort, error, reason);
-    if (!ok)
+    VObjectRef<AudioFile> file = Read(p, progress, abort, withSliceAnalysis, error, reason);
+    if (!file)
     {
         SetLastError(error, reason);
         return {};
     }
     // An aborted read: the caller discards it, and it never enters the cache.
-    if (!file->HasAudioBuffer()) return file;
-    if (withSliceAnalysis) file->LoadSliceAnalysis(p, nullptr, 0.0f, 1.0f);
-    if (!addToCache) return file;
+    if (!file->HasAudioBuffer() || !addToCache) return file;
 
     int64_t total = 0;
     {
@@ -164,6 +159,19 @@ VObjectRef<AudioFile> AudioFileManager::Load(const SString& path, std::atomic<fl
         // Posted under the lock, so the notices keep the order of the totals.
         if (file->GetSampleDataSize() > 0) PostMemoryNotice(total);
     }
+    return file;
+}
+
+VObjectRef<AudioFile> AudioFileManager::Read(const SString& path, std::atomic<float>& progress,
+                                             std::atomic<bool>& abort, bool withSliceAnalysis, std::string& error,
+                                             std::string& reason)
+{
+    auto file = AudioFile::NewTyped();
+    file->SetModificationDate(static_cast<int64_t>(FileTypes::GetLastFileModificationDate(path)));
+    const bool ok = FileTypes::IsREXFile(path) ? LoadViaREX(path, file, error)
+                                               : LoadViaVSound(path, file, progress, abort, error, reason);
+    if (!ok) return {};
+    if (withSliceAnalysis && file->HasAudioBuffer()) file->LoadSliceAnalysis(path, nullptr, 0.0f, 1.0f);
     return file;
 }
 
@@ -357,16 +365,20 @@ VObjectRef<AudioFile> AudioFileManager::LoadSampleReplacing(const SString& path)
     const SString p = WithHostSeparators(path);
     VObjectRef<AudioFile> old = GetAudioFileWithNameFromCache(p);
     if (!old) return LoadSample(path);
+    return ReplaceWhileHeld(old, [&] { return ReadForReplacement(p); });
+}
+
+VObjectRef<AudioFile> AudioFileManager::ReplaceWhileHeld(const VObjectRef<AudioFile>& old,
+                                                         const std::function<VObjectRef<AudioFile>()>& fresh)
+{
     if (!old->HasAudioBuffer()) return {};
     Port* port = GetMessagePort();
     if (!m_instrument || !port) return {};
-
     if (!HoldSynthThread(*port)) return {};
-
-    VObjectRef<AudioFile> fresh = ReadForReplacement(p);
+    const VObjectRef<AudioFile> replacement = fresh();
     bool swapped = false, noMessage = false;
-    if (fresh && fresh->GetSampleDataSize() > 0 && old->GetSampleDataSize() > 0)
-        noMessage = !(swapped = SwapAndAnnounce(old, *fresh, *port, nullptr));
+    if (replacement && replacement->GetSampleDataSize() > 0 && old->GetSampleDataSize() > 0)
+        noMessage = !(swapped = SwapAndAnnounce(old, *replacement, *port, nullptr));
     ReleaseSynthThread(*port);
     if (swapped) PostMemoryNotice(GetMemoryUsage());
     if (noMessage) return {};
@@ -377,19 +389,14 @@ VObjectRef<AudioFile> AudioFileManager::ReadSample(const SString& path, std::ato
                                                    std::atomic<bool>& abort, std::string& error)
 {
     error.clear();
-    const SString p = WithHostSeparators(path);
-    auto file = AudioFile::NewTyped();
-    file->SetModificationDate(static_cast<int64_t>(FileTypes::GetLastFileModificationDate(p)));
     std::string reason;
-    const bool ok = FileTypes::IsREXFile(p) ? LoadViaREX(p, file, error)
-                                            : LoadViaVSound(p, file, progress, abort, error, reason);
-    if (!ok) return {};
+    VObjectRef<AudioFile> file = Read(WithHostSeparators(path), progress, abort, true, error, reason);
+    if (!file) return {};
     if (!file->HasAudioBuffer())
     {
         error = "The read was aborted";
         return {};
     }
-    file->LoadSliceAnalysis(p, nullptr, 0.0f, 1.0f);
     return file;
 }
 
@@ -414,16 +421,7 @@ VObjectRef<AudioFile> AudioFileManager::LoadSampleReplacing(const VObjectRef<Aud
         }
     }
     if (old.get() == read.get()) return old;
-    if (!old->HasAudioBuffer()) return {};
-    Port* port = GetMessagePort();
-    if (!m_instrument || !port) return {};
-    if (!HoldSynthThread(*port)) return {};
-    bool swapped = false, noMessage = false;
-    if (old->GetSampleDataSize() > 0) noMessage = !(swapped = SwapAndAnnounce(old, *read, *port, nullptr));
-    ReleaseSynthThread(*port);
-    if (swapped) PostMemoryNotice(GetMemoryUsage());
-    if (noMessage) return {};
-    return old;
+    return ReplaceWhileHeld(old, [&] { return read; });
 }
 
 bool AudioFileManager::SwapAndAnnounce(const VObjectRef<AudioFile>& cached, AudioFile& fresh, Port& port,

@@ -193,6 +193,17 @@ private:
     VFoundation::VObjectRef<AudioFile> Load(const VFoundation::SString& path, std::atomic<float>& progress,
                                             std::atomic<bool>& abort, bool addToCache, bool withSliceAnalysis,
                                             std::string& error);
+    // The read both loading and ReadSample do: a new file with its date and
+    // samples (and slice analysis), not cached; one without samples when the
+    // read was aborted; empty on failure, with the reasons.
+    VFoundation::VObjectRef<AudioFile> Read(const VFoundation::SString& path, std::atomic<float>& progress,
+                                            std::atomic<bool>& abort, bool withSliceAnalysis, std::string& error,
+                                            std::string& reason);
+    // The reload in place of a cached file: the audio side held, fresh's
+    // samples (read while it is held) swapped in and announced, released;
+    // as LoadSampleReplacing answers.
+    VFoundation::VObjectRef<AudioFile> ReplaceWhileHeld(const VFoundation::VObjectRef<AudioFile>& old,
+                                                        const std::function<VFoundation::VObjectRef<AudioFile>()>& fresh);
     // Every sample read goes through these two, with this call's reason of a
     // failure in error (and the reader's own words in reason); the public
     // forms keep them as the last error.
