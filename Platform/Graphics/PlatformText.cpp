@@ -13,7 +13,6 @@
 #include <pango/pangofc-fontmap.h>
 
 #include <atomic>
-#include <cassert>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -80,18 +79,27 @@ PangoFontMap*& FontMapSlot()
     return map;
 }
 
-PangoFontMap* FontMap()
+// A font map on our configuration at 72 dpi; the caller unreferences it.
+PangoFontMap* NewFontMap()
 {
-    PangoFontMap*& map = FontMapSlot();
-    if (map) return map;
     FontConfigurationLock lock;
     if (!lock.Config()) return nullptr;
-    map = pango_cairo_font_map_new();
+    PangoFontMap* map = pango_cairo_font_map_new();
     if (!map) return nullptr;
     pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(map), lock.Config());
     pango_cairo_font_map_set_resolution(PANGO_CAIRO_FONT_MAP(map), kTextResolution);
     return map;
 }
+
+// The drawing contexts' map (editor thread).
+PangoFontMap* FontMap()
+{
+    PangoFontMap*& map = FontMapSlot();
+    if (!map) map = NewFontMap();
+    return map;
+}
+
+PangoContext* CreateTextContextOn(PangoFontMap* map, bool noSmoothing);
 
 struct ScratchLine
 {
@@ -105,14 +113,20 @@ struct ScratchLine
     std::unordered_map<std::string, TextExtent> extents;
 };
 
-// The measuring stand-in for a drawing context.
+// The measuring stand-in for a drawing context. Any thread may measure: the
+// scratch is used only under its lock, on a font map of its own, so that no
+// Pango object of it is ever shared with the drawing contexts, which the
+// editor thread uses unlocked.
 struct Scratch
 {
     cairo_surface_t* surface = nullptr;
     cairo_t* cr = nullptr;
+    PangoFontMap* map = nullptr;
     PangoContext* contexts[2] = {nullptr, nullptr};
     std::vector<ScratchLine> lines;
-    uint64_t generation = 0;
+    // Read by the drawing contexts without the lock.
+    std::atomic<uint64_t> generation{0};
+    MeasureCounts counts;
 
     void ReleaseLines()
     {
@@ -132,10 +146,17 @@ struct Scratch
             if (context) g_object_unref(context);
             context = nullptr;
         }
+        if (map) g_object_unref(map);
+        map = nullptr;
         if (cr) cairo_destroy(cr);
         if (surface) cairo_surface_destroy(surface);
         cr = nullptr;
         surface = nullptr;
+    }
+    PangoFontMap* Map()
+    {
+        if (!map) map = NewFontMap();
+        return map;
     }
     PangoContext* Context(bool noSmoothing)
     {
@@ -146,7 +167,7 @@ struct Scratch
             surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
             cr = cairo_create(surface);
         }
-        context = CreateTextContext(noSmoothing);
+        context = CreateTextContextOn(Map(), noSmoothing);
         if (context) pango_cairo_update_context(cr, context);
         return context;
     }
@@ -167,33 +188,11 @@ struct Scratch
     }
 };
 
-MeasureCounts& TheMeasureCounts()
+std::mutex& ScratchMutex()
 {
-    static MeasureCounts counts;
-    return counts;
+    static std::mutex mutex;
+    return mutex;
 }
-
-// The scratch is the editor thread's: in a debug build, a second thread
-// inside it while one measures stops the program instead of racing.
-class ScratchUse
-{
-public:
-    ScratchUse()
-    {
-        [[maybe_unused]] const bool wasFree = !InUse().exchange(true, std::memory_order_acquire);
-        assert(wasFree && "text measured on two threads at once");
-    }
-    ~ScratchUse() { InUse().store(false, std::memory_order_release); }
-    ScratchUse(const ScratchUse&) = delete;
-    ScratchUse& operator=(const ScratchUse&) = delete;
-
-private:
-    static std::atomic<bool>& InUse()
-    {
-        static std::atomic<bool> inUse{false};
-        return inUse;
-    }
-};
 
 // Never destroyed: the module's terminator releases it, and that runs after
 // the destructors of statics first used later than the module loaded.
@@ -300,7 +299,9 @@ double XHeightPerEm(PangoFont* font)
     if (!pattern || FcPatternGetString(pattern, FC_FILE, 0, &file) != FcResultMatch || !file) return 0;
     FcPatternGetInteger(pattern, FC_INDEX, 0, &index);
 
+    static std::mutex perFileMutex;
     static std::map<std::pair<std::string, int>, double> perFile;
+    const std::lock_guard<std::mutex> guard(perFileMutex);
     const std::pair<std::string, int> key(reinterpret_cast<const char*>(file), index);
     const auto found = perFile.find(key);
     if (found != perFile.end()) return found->second;
@@ -327,7 +328,10 @@ uint64_t FontConfigurationLock::Generation() const noexcept
 
 void ReleaseFontConfiguration()
 {
-    TheScratch().Release();
+    {
+        std::lock_guard<std::mutex> scratch(ScratchMutex());
+        TheScratch().Release();
+    }
     if (PangoFontMap*& map = FontMapSlot())
     {
         g_object_unref(map);
@@ -378,7 +382,10 @@ bool AddApplicationFontFile(const std::string& path, std::string& reason)
     }
     if (PangoFontMap* map = FontMapSlot()) pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(map));
     // Measured lines may have matched a fallback for the family just added.
-    TheScratch().ReleaseLines();
+    std::lock_guard<std::mutex> scratch(ScratchMutex());
+    Scratch& measuring = TheScratch();
+    if (measuring.map) pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(measuring.map));
+    measuring.ReleaseLines();
     return true;
 }
 
@@ -413,7 +420,13 @@ void SetTextFontOptions(cairo_font_options_t* options, bool noSmoothing)
 
 PangoContext* CreateTextContext(bool noSmoothing)
 {
-    PangoFontMap* map = FontMap();
+    return CreateTextContextOn(FontMap(), noSmoothing);
+}
+
+namespace {
+
+PangoContext* CreateTextContextOn(PangoFontMap* map, bool noSmoothing)
+{
     if (!map) return nullptr;
     PangoContext* context = pango_font_map_create_context(map);
     if (!context) return nullptr;
@@ -424,6 +437,8 @@ PangoContext* CreateTextContext(bool noSmoothing)
     cairo_font_options_destroy(options);
     return context;
 }
+
+} // namespace
 
 PangoLayout* CreateTextLine(PangoContext* context, const PangoFontDescription* font, const char* utf8)
 {
@@ -538,10 +553,11 @@ void DrawTextLine(cairo_t* cr, PangoLayout* layout, double x, double baselineY, 
 TextExtent MeasureText(const PangoFontDescription* font, const char* utf8, bool noSmoothing)
 {
     if (!font || !utf8 || !g_utf8_validate(utf8, -1, nullptr)) return {};
-    const ScratchUse use;
-    ScratchLine* line = TheScratch().Line(font, noSmoothing);
+    std::lock_guard<std::mutex> use(ScratchMutex());
+    Scratch& scratch = TheScratch();
+    ScratchLine* line = scratch.Line(font, noSmoothing);
     if (!line) return {};
-    ++TheMeasureCounts().asked;
+    ++scratch.counts.asked;
     const auto known = line->extents.find(utf8);
     if (known != line->extents.end()) return known->second;
     if (line->text != utf8)
@@ -549,7 +565,7 @@ TextExtent MeasureText(const PangoFontDescription* font, const char* utf8, bool 
         pango_layout_set_text(line->layout, utf8, -1);
         line->text = utf8;
     }
-    ++TheMeasureCounts().shaped;
+    ++scratch.counts.shaped;
     const TextExtent extent = MeasureTextLine(line->layout);
     if (line->extents.size() >= kMaximumMeasuredTexts) line->extents.clear();
     line->extents.emplace(line->text, extent);
@@ -559,7 +575,7 @@ TextExtent MeasureText(const PangoFontDescription* font, const char* utf8, bool 
 double MeasureXHeight(const PangoFontDescription* font, bool noSmoothing)
 {
     if (!font) return 0;
-    const ScratchUse use;
+    std::lock_guard<std::mutex> use(ScratchMutex());
     ScratchLine* line = TheScratch().Line(font, noSmoothing);
     if (!line) return 0;
     if (line->xHeight < 0) line->xHeight = TextXHeight(pango_layout_get_context(line->layout), font);
@@ -568,12 +584,13 @@ double MeasureXHeight(const PangoFontDescription* font, bool noSmoothing)
 
 MeasureCounts GetMeasureCounts()
 {
-    return TheMeasureCounts();
+    std::lock_guard<std::mutex> use(ScratchMutex());
+    return TheScratch().counts;
 }
 
 uint64_t GetTextGeneration()
 {
-    return TheScratch().generation;
+    return TheScratch().generation.load(std::memory_order_acquire);
 }
 
 } // namespace Platform

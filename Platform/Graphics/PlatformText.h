@@ -6,7 +6,8 @@
 // scratch surface with the drawing options stands in, so a text measures the
 // same as it draws.
 //
-// Editor thread, except the configuration lock, which any thread may take.
+// Editor thread, except the configuration lock and the measuring below,
+// which any thread may use.
 
 #include <cstddef>
 #include <cstdint>
@@ -101,8 +102,8 @@ void DrawTextLine(cairo_t* cr, PangoLayout* layout, double x, double baselineY, 
 // Measuring without a drawing context: one cached layout per font on the
 // scratch surface, and each font's measured texts kept (at most 512 a font)
 // until a font file is added or the configuration released. Invalid UTF-8
-// measures as nothing. Editor thread: a debug build asserts that no two
-// threads measure at once.
+// measures as nothing. Any thread: the scratch is taken under one lock and
+// lays out on a font map of its own, never the drawing contexts'.
 TextExtent MeasureText(const PangoFontDescription* font, const char* utf8, bool noSmoothing = false);
 double MeasureXHeight(const PangoFontDescription* font, bool noSmoothing = false);
 

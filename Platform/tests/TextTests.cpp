@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <cstdlib>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace Platform = VFoundation::Platform;
 
@@ -213,6 +216,80 @@ TEST(PlatformText, DrawnLinesSitWhereTheyWereMeasuredAndStayInTheirClip)
     Platform::DrawTextLine(large.cr, line.layout, 10, baseline, 0, 0, 200, 40);
     EXPECT_EQ(Platform::MeasureTextLine(line.layout).width, measured.width);
     EXPECT_NEAR(large.Ink().right, 2.0 * ink.right, 3.0);
+}
+
+// Measuring is shared: threads that measure at once, from a scratch they
+// race to make, each get what one thread alone measures, while this thread
+// lays out and draws as the editor does.
+TEST(PlatformText, ThreadsMeasureAtOnceWhileTheEditorDraws)
+{
+    Font regular("DejaVu Sans", 12);
+    Font small("DejaVu Sans Mono", 9);
+    std::vector<std::string> texts;
+    for (int i = 0; i < 40; ++i) texts.push_back("Pad " + std::to_string(i) + (i % 2 ? " Kick" : " Snare wide"));
+    struct Expected
+    {
+        Platform::TextExtent extent;
+        bool operator==(const Platform::TextExtent& e) const
+        {
+            return extent.width == e.width && extent.height == e.height && extent.ascent == e.ascent &&
+                   extent.descent == e.descent;
+        }
+    };
+    const Font* fonts[] = {&regular, &small};
+    std::vector<Expected> expected;
+    for (const Font* font : fonts)
+        for (const bool rough : {false, true})
+            for (const std::string& text : texts)
+                expected.push_back({Platform::MeasureText(font->description, text.c_str(), rough)});
+    const double xHeight = Platform::MeasureXHeight(regular.description);
+    ASSERT_GT(xHeight, 0);
+
+    Platform::ReleaseFontConfiguration();
+    const Platform::MeasureCounts before = Platform::GetMeasureCounts();
+    constexpr int kThreads = 4, kRounds = 25;
+    std::atomic<int> ready{0}, wrong{0};
+    std::atomic<bool> go{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            ++ready;
+            while (!go.load()) std::this_thread::yield();
+            for (int round = 0; round < kRounds; ++round)
+            {
+                size_t k = 0;
+                for (const Font* font : fonts)
+                    for (const bool rough : {false, true})
+                        for (size_t i = 0; i < texts.size(); ++i, ++k)
+                        {
+                            // Each thread walks the texts from its own place.
+                            const size_t at = (i + static_cast<size_t>(t) * 7) % texts.size();
+                            const size_t slot = k - i + at;
+                            if (!(expected[slot] == Platform::MeasureText(font->description, texts[at].c_str(), rough)))
+                                ++wrong;
+                        }
+                if (Platform::MeasureXHeight(regular.description) != xHeight) ++wrong;
+            }
+        });
+    while (ready.load() < kThreads) std::this_thread::yield();
+    go.store(true);
+    // The editor thread's own drawing meanwhile, on the drawing font map.
+    int drawn = 0;
+    for (int i = 0; i < 200; ++i)
+    {
+        Line line(false, regular, texts[static_cast<size_t>(i) % texts.size()].c_str());
+        Canvas canvas(200, 30);
+        Platform::DrawTextLine(canvas.cr, line.layout, 2, 20, 0, 0, 200, 30);
+        drawn += canvas.Ink().Empty() ? 0 : 1;
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(drawn, 200);
+    const Platform::MeasureCounts after = Platform::GetMeasureCounts();
+    EXPECT_EQ(after.asked - before.asked, static_cast<uint64_t>(kThreads) * kRounds * expected.size())
+        << "every measure counted once";
+    // The scratch was made anew once: each text shaped at most once per font and mode.
+    EXPECT_LE(after.shaped - before.shaped, expected.size());
 }
 
 TEST(PlatformText, RedrawingOnAnUnchangedTargetDoesNotShapeTheLineAgain)

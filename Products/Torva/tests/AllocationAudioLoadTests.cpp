@@ -165,6 +165,87 @@ TEST_F(AudioLoads, FailuresShowTheirReasonAndNamesTheFile)
     EXPECT_EQ(m_torva->Count(MT::e_setLayer), 0);
 }
 
+// What a musician reads when a sound is damaged: the loader's own reason,
+// not only that the sound reader failed. The files are sox's, then cut short
+// or patched the way a broken copy or download leaves them.
+TEST_F(AudioLoads, ADamagedSoundsAlertSaysWhatTheLoaderFoundInIt)
+{
+    const auto bytesOf = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    const auto write = [](const std::string& path, const std::string& bytes) {
+        std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    };
+    const auto sox = [](const std::string& name, const std::vector<std::string>& effect) {
+        const std::string path = TestTools::TempPath("Drops/" + name);
+        std::vector<std::string> arguments = {"/usr/bin/sox", "-r", "44100", "-c", "1", "-n", "-b", "16", path};
+        arguments.insert(arguments.end(), effect.begin(), effect.end());
+        EXPECT_EQ(TestTools::Run(arguments), 0) << path;
+        return path;
+    };
+    const std::vector<std::string> tone = {"synth", "4000s", "sine", "440"};
+    const auto cutCopy = [&](const std::string& source, const std::string& name) {
+        const std::string bytes = bytesOf(source);
+        const std::string path = TestTools::TempPath("Drops/" + name);
+        write(path, bytes.substr(0, bytes.size() / 2));
+        return path;
+    };
+    // The first of those bytes given others.
+    const auto patchedCopy = [&](const std::string& source, const std::string& name, const std::string& from,
+                                 const std::string& to) {
+        std::string bytes = bytesOf(source);
+        const size_t at = bytes.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        if (at != std::string::npos) bytes.replace(at, to.size(), to);
+        const std::string path = TestTools::TempPath("Drops/" + name);
+        write(path, bytes);
+        return path;
+    };
+    const std::string wav = sox("Whole.wav", tone);
+    const std::string aiff = sox("Whole.aif", tone);
+    const std::string big = sox("Big.wav", {"synth", "2", "sine", "440"});
+    std::filesystem::create_directories(TestTools::TempPath("Drops/Folder.wav"));
+    const std::string cut = "The file is cut short: it ends before its audio does";
+    const std::string notSound = "It is not a WAV or AIFF file this can read";
+    const struct
+    {
+        std::string path;
+        std::string reason;
+    } cases[] = {
+        {cutCopy(wav, "CutShort.wav"), cut},
+        {cutCopy(aiff, "CutShort.aif"), cut},
+        // A WAV whose format tag names a coding nothing here decodes.
+        {patchedCopy(wav, "Coded.wav", std::string("fmt \x10\0\0\0\x01\0", 10),
+                     std::string("fmt \x10\0\0\0\x34\x12", 10)),
+         notSound},
+        {patchedCopy(wav, "NotRiff.wav", "RIFF", "RIFX"), notSound},
+        {sox("Empty.wav", {"trim", "0", "0"}), "The file holds no audio"},
+        {TestTools::TempPath("Drops/Folder.wav"), "It is not a regular file (a folder, a pipe or a device)"},
+        {big, "The file is larger than the largest sample allowed (65536 bytes)"},
+    };
+    Files().SetMaximumFileSize(65536);
+    StartAudio();
+    int pad = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        m_dialogs.ClearCalls();
+        Hub().DoLoadFile(VString(c.path.c_str()), 0, pad++, 0, -1, false, false, true, false);
+        ASSERT_TRUE(Settle());
+        ASSERT_EQ(Alerts().size(), 1u);
+        const std::string name = c.path.substr(c.path.find_last_of('/') + 1);
+        EXPECT_EQ(Alerts()[0].text, "Failed to load " + name + "\nThe reason for the failure was:\n" + c.reason);
+        EXPECT_EQ(Files().GetNumberOfCachedFiles(), 0u);
+    }
+    // The whole files load: the damage is in the copies.
+    for (const std::string& whole : {wav, aiff})
+    {
+        std::string error;
+        EXPECT_TRUE(Files().LoadSample(SString(whole), false, false, error)) << whole << ": " << error;
+    }
+}
+
 TEST_F(AudioLoads, TheWaitDialogComesAboveTenMillionBytesAndLeavesWithTheLoad)
 {
     StartAudio();
@@ -267,8 +348,8 @@ TEST_F(AudioLoads, SeveralFilesLoadInOneJobUpToTheFirstMissingOne)
     Hub().DoLoadAudioFiles({{SString(broken), 0u, 13u, 0u}, {SString(third), 0u, 14u, 0u}}, true);
     ASSERT_TRUE(Settle());
     ASSERT_EQ(Alerts().size(), 1u);
-    EXPECT_EQ(Alerts()[0].text.rfind("Failed to load Broken.wav\nThe reason for the failure was:\n", 0), 0u)
-        << Alerts()[0].text;
+    EXPECT_EQ(Alerts()[0].text, "Failed to load Broken.wav\nThe reason for the failure was:\n"
+                                "The file is cut short: it ends before its audio does");
     EXPECT_FALSE(Files().IsFileAtPathLoaded(SString(third)));
 
     // An empty list completes at once.

@@ -171,20 +171,23 @@ TEST_F(BrowserPathNavigatorBench, EachPathAndBarWidthGivesItsButtons)
           {2, "Samples", "Samples", 30, 80, false},
           {3, "Drums", "Drums", 110, 60, false},
           {4, "Kicks", "Kicks", 170, 60, true}}},
-        // Down to the second segment fits: the first is never tested.
+        // The first folder counts too: it is the one left out.
         {"/Users/sam/Kicks",
          150,
-         {{-1, "..", "Navigate to parent folder", 0, 30, false},
-          {0, "Users", "Users", 30, 60, false},
-          {1, "sam", "sam", 90, 40, false},
-          {2, "Kicks", "Kicks", 130, 60, true}}},
-        // One folder that does not fit still shows, behind "..".
+         {{0, "..", "Navigate to parent folder", 0, 30, false},
+          {1, "sam", "sam", 30, 40, false},
+          {2, "Kicks", "Kicks", 70, 60, true}}},
+        // One folder that does not fit still shows behind "..", cut at the bar's end.
         {"/AVeryLongFolderNameForTheBar",
          200,
          {{-1, "..", "Navigate to parent folder", 0, 30, false},
-          {0, "AVeryLongFolderNameForTheBar", "AVeryLongFolderNameForTheBar", 30, 290, true}}},
-        // Not even the last folder fits: only "..", leading to its parent.
-        {tooLong.c_str(), 200, {{0, "..", "Navigate to parent folder", 0, 30, false}}},
+          {0, "AVeryLongFolderNameForTheBar", "AVeryLongFolderNameForTheBar", 30, 170, true}}},
+        // Not even the last folder fits: it shows in the room left, and ".."
+        // leads to its parent.
+        {tooLong.c_str(),
+         200,
+         {{0, "..", "Navigate to parent folder", 0, 30, false},
+          {1, "ThisFolderNameIsFarTooLongToFit", "ThisFolderNameIsFarTooLongToFit", 30, 170, true}}},
     };
     for (const Case& c : cases)
     {
@@ -446,16 +449,25 @@ TEST_F(BrowserPathNavigatorBench, PathNavigatorGolden)
     BrowserTestTree tree("navgolden");
     const std::string deep = tree.Folder("Sample Library/Drum Kits/Acoustic/Vintage Kits/Kicks Marked");
     tree.Text("Sample Library/Drum Kits/Acoustic/Vintage Kits/Kicks Marked/Torva.noslice", "No slice");
-    // Both bars in one holder, the cut path over the search results.
+    const std::string longName = tree.Folder("Sample Library/Field Recordings From The Harbour At Dawn Take Two");
+    // Three bars in one holder: the cut path, the search results, and a
+    // narrow bar whose last folder alone is too long for it.
     auto holder = VCtrl::CtrlPanel::NewTyped();
-    holder->SetRect(0, 0, 420, 50);
+    holder->SetRect(0, 0, 420, 78);
     auto search = BrowserPathNavigator::NewTyped();
-    search->SetStyle(m_nav->GetStyle());
-    search->SetBrowserDelegate(m_controller.get());
+    auto narrow = BrowserPathNavigator::NewTyped();
+    for (BrowserPathNavigator* bar : {search.get(), narrow.get()})
+    {
+        bar->SetStyle(m_nav->GetStyle());
+        bar->SetBrowserDelegate(m_controller.get());
+    }
     holder->AddChild(m_nav.get());
     holder->AddChild(search.get());
+    holder->AddChild(narrow.get());
     search->SetRect(0, 28, 420, 22);
     search->SetDisplayPath(VString("Search-Path"));
+    narrow->SetRect(0, 56, 240, 22);
+    narrow->SetDisplayPath(VString(longName.c_str()));
     m_nav->SetRect(0, 0, 420, 22);
     Show(deep);
     ASSERT_EQ(ShownButtons().front().text, "..");

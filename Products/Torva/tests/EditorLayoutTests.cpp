@@ -6,6 +6,7 @@
 
 #include "TorvaTestSupport.h"
 
+#include "Browser.h"
 #include "CtrlButton.h"
 #include "CtrlButtonGroup.h"
 #include "CtrlLabel.h"
@@ -20,6 +21,7 @@
 #include "RootControl.h"
 #include "Torva.h"
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -155,8 +157,8 @@ TEST_F(EditorLayout, EveryControlIsWholeAndThePagesFillTheWindowAtEverySize)
         bool byHost;
     };
     const Size sizes[] = {{1400, 850, false}, {1150, 650, false}, {1151, 651, true},  {1283, 739, false},
-                          {1777, 1001, true}, {2800, 1700, false}, {2799, 1699, true}, {1150, 650, true},
-                          {1400, 850, false}};
+                          {1777, 1001, true}, {2800, 1700, false}, {2799, 1699, true}, {2177, 1200, false},
+                          {1150, 650, true},  {1400, 850, false}};
     for (const Size& size : sizes)
     {
         SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height) + (size.byHost ? " host" : ""));
@@ -192,7 +194,14 @@ TEST_F(EditorLayout, EveryControlIsWholeAndThePagesFillTheWindowAtEverySize)
 
         ASSERT_NE(c.mainPanel, nullptr);
         EXPECT_EQ(c.mainPanel->AbsRect(), TRect<int>(0, 60, size.width, size.height - 60));
-        EXPECT_EQ(c.utilityPanel->AbsRect(), TRect<int>(0, 60, 360, size.height - 60)) << "the column keeps its width";
+        // The column keeps its width up to the default, then grows with the
+        // window to its bound; the breadcrumb and the file list grow with it.
+        const int column = std::clamp(size.width * 360 / 1400, 360, 560);
+        EXPECT_EQ(Editor::UtilityColumnWidth(size.width), column);
+        EXPECT_EQ(c.utilityPanel->AbsRect(), TRect<int>(0, 60, column, size.height - 60));
+        ASSERT_NE(Named("Navigator"), nullptr);
+        EXPECT_EQ(Named("Navigator")->Width(), column - 60);
+        EXPECT_EQ(c.browser->Width(), column);
         ExpectTiled(c.mainPanel.get(), {c.utilityPanel.get(), Named("PadsRow"), c.editorPanel.get()});
         ExpectTiled(Named("PadsRow"), {c.padsPanel.get(), c.padInspector.get()});
         ExpectTiled(c.editorPanel.get(), {c.editorTabButtons.get(), c.editorTabPanel.get()});

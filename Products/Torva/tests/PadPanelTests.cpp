@@ -656,6 +656,67 @@ TEST_F(PadPanelTest, AVoiceStartFlashesItsTileExceptInTheSamplerAndX0XModes)
     }
 }
 
+// --- layout
+
+// The colour label and the mute, solo and lock marks of every tile stand
+// whole at every editor size and in both banks: inside the tile, apart from
+// each other, the name and the layer indicators, each tall enough for its
+// letter.
+TEST_F(PadPanelTest, TheMarksOfEveryTileStandWholeAtEveryEditorSize)
+{
+    Name(0, "Closed Hat");
+    const auto inTile = [](const EditorPad& tile, const VCtrl::Ctrl& control) {
+        const VCtrl::TPoint<int> c = control.AbsoluteOffset(), t = tile.AbsoluteOffset();
+        return VCtrl::TRect<int>(c.x - t.x, c.y - t.y, control.Width(), control.Height());
+    };
+    const auto apart = [](const VCtrl::TRect<int>& a, const VCtrl::TRect<int>& b) {
+        return a.Right() <= b.x || b.Right() <= a.x || a.Bottom() <= b.y || b.Bottom() <= a.y;
+    };
+    const std::pair<int, int> sizes[] = {{1150, 650}, {1151, 651}, {1283, 739}, {1400, 850}, {1777, 1001}, {2800, 1700}};
+    for (const int bank : {0, 4})
+    {
+        SetBank(bank);
+        for (const auto& [width, height] : sizes)
+        {
+            m_torva->sizeWindow(width, height);
+            Settle();
+            for (unsigned i : ShownTiles())
+            {
+                const EditorPad& tile = Tile(i);
+                SCOPED_TRACE("bank " + std::to_string(bank) + " at " + std::to_string(width) + " x " +
+                             std::to_string(height) + ", tile " + std::to_string(i) + " of " +
+                             std::to_string(tile.Width()) + " x " + std::to_string(tile.Height()));
+                ASSERT_NE(tile.GetIndicatorBox(), nullptr);
+                const VCtrl::TRect<int> whole(0, 0, tile.Width(), tile.Height());
+                std::vector<VCtrl::TRect<int>> marks;
+                for (const VCtrl::CtrlButton* mark : {tile.GetColourIndicator(), tile.GetMuteIndicator(),
+                                                      tile.GetSoloIndicator(), tile.GetLockIndicator()})
+                {
+                    ASSERT_NE(mark, nullptr);
+                    const VCtrl::TRect<int> r = inTile(tile, *mark);
+                    EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.Right() <= whole.Right() && r.Bottom() <= whole.Bottom())
+                        << mark->GetName().CString() << " cut by the tile";
+                    EXPECT_GE(r.height, 10) << mark->GetName().CString();
+                    EXPECT_GE(r.width, 10) << mark->GetName().CString();
+                    for (const VCtrl::TRect<int>& other : marks) EXPECT_TRUE(apart(r, other)) << mark->GetName().CString();
+                    if (const VCtrl::Ctrl* layers = tile.GetLayerIndicator(0)->GetParent(); layers->IsVisible())
+                    {
+                        EXPECT_TRUE(apart(r, inTile(tile, *layers))) << mark->GetName().CString();
+                    }
+                    EXPECT_TRUE(apart(r, inTile(tile, *tile.GetNameLabel()))) << mark->GetName().CString();
+                    marks.push_back(r);
+                }
+            }
+        }
+    }
+    // Where a tile has room, the marks keep their cells of 12 in one column.
+    m_torva->sizeWindow(1400, 850);
+    SetBank(0);
+    Settle();
+    EXPECT_EQ(Tile(0).GetIndicatorBox()->GetNumberOfColumns(), 1u);
+    EXPECT_EQ(Tile(0).GetLockIndicator()->Height(), 12);
+}
+
 // --- skins and pictures
 
 TEST_F(PadPanelTest, TheSkinsHoldEveryControlThePanelAndTheTileConnect)
@@ -686,6 +747,7 @@ TEST_F(PadPanelTest, TheSkinsHoldEveryControlThePanelAndTheTileConnect)
                           {"SoloIndi", "CtrlButton"},
                           {"LockIndi", "CtrlButton"},
                           {"ColourIndi", "CtrlButton"},
+                          {"IndicatorColumn", "CtrlMatrix"},
                           {"StepLabel", "CtrlLabel"},
                           {"Overlay", "CtrlPanel"}}};
     for (const std::string& problem : SkinLint::CheckEntry(tile, TORVA_SOURCE_ROOT)) ADD_FAILURE() << problem;

@@ -193,6 +193,8 @@ TEST_F(SampleLoader, RefusesWhatItCannotReadWithAClearError)
         EXPECT_FALSE(read.sound) << c.path;
         EXPECT_NE(read.error.find(c.says), std::string::npos) << c.path << ": " << read.error;
         EXPECT_NE(read.error.find(c.path), std::string::npos) << "the error names the file";
+        EXPECT_FALSE(read.reason.empty()) << c.path;
+        EXPECT_EQ(read.reason.find(c.path), std::string::npos) << "the alert names the file itself: " << read.reason;
         EXPECT_EQ(read.unreadable, c.byTheReader) << c.path;
     }
 
@@ -205,12 +207,15 @@ TEST_F(SampleLoader, RefusesWhatItCannotReadWithAClearError)
     const std::string traced = capture.Finish();
     EXPECT_EQ(error, AudioFileManager::kVSoundFailedText);
     EXPECT_EQ(manager.GetLastError().StdString(), AudioFileManager::kVSoundFailedText);
+    // The alert's words are the reader's, without the path the alert names.
+    EXPECT_EQ(manager.GetLastReason().StdString(), "The file is cut short: it ends before its audio does");
     EXPECT_NE(traced.find("LoadViaVSound, Failed because the VSound failed to initialize\n"), std::string::npos)
         << traced;
     EXPECT_NE(traced.find("Error: Sample \"" + wav + "\" is truncated"), std::string::npos) << traced;
     manager.SetMaximumFileSize(1024);
     EXPECT_FALSE(manager.LoadSample(SString(big), true, false, error));
     EXPECT_NE(error.find("larger than the limit"), std::string::npos) << error;
+    EXPECT_EQ(manager.GetLastReason().StdString(), "The file is larger than the largest sample allowed (1024 bytes)");
     EXPECT_FALSE(manager.LoadSample(SString(fifo), true, false, error));
     EXPECT_NE(error.find("is not a regular file"), std::string::npos) << error;
     EXPECT_EQ(manager.GetNumberOfCachedFiles(), 0u) << "nothing refused enters the cache";

@@ -152,6 +152,17 @@ TEST(SamplerTakeStart, TheStartWalksBackToTheFirstCrossingOnEitherChannel)
 class SamplerTakeTest : public SliceEditorBench
 {
 protected:
+    // Distinct on every frame and channel, and exact in 24 bits (half a step
+    // up: the writer truncates): the level a saved take holds, and the
+    // sample fed for it.
+    static int32_t Level(unsigned frame, unsigned channel)
+    {
+        return static_cast<int32_t>((frame * 7919u + channel * 104729u) % 1000000u) + 1;
+    }
+    static float Sample(unsigned frame, unsigned channel)
+    {
+        return static_cast<float>((Level(frame, channel) + 0.5) / 8388607.0);
+    }
     void SetUp() override
     {
         SliceEditorBench::SetUp();
@@ -612,14 +623,6 @@ TEST_F(SamplerTakeTest, ALongTakeGrowsOffTheEditorThreadAndSavesEveryFrameFed)
 {
     Post(MT::e_samplerSetAutoMode, {}, {VValue(static_cast<int>(ISamplerEditorDelegate::NoAutoAllocation))});
     m_page->SetBackgroundGrowthFrames(20000);
-    // Distinct on every frame and channel, and exact in 24 bits (half a step
-    // up: the writer truncates).
-    const auto level = [](unsigned frame, unsigned channel) {
-        return static_cast<int32_t>((frame * 7919u + channel * 104729u) % 1000000u) + 1;
-    };
-    const auto sample = [&](unsigned frame, unsigned channel) {
-        return static_cast<float>((level(frame, channel) + 0.5) / 8388607.0);
-    };
     struct Row
     {
         const char* what;
@@ -646,8 +649,8 @@ TEST_F(SamplerTakeTest, ALongTakeGrowsOffTheEditorThreadAndSavesEveryFrameFed)
             right.resize(n);
             for (unsigned f = 0; f < n; ++f)
             {
-                left[f] = sample(fed + f, 0);
-                right[f] = sample(fed + f, 1);
+                left[f] = Sample(fed + f, 0);
+                right[f] = Sample(fed + f, 1);
             }
             Feed(left, right);
             fed += n;
@@ -668,7 +671,7 @@ TEST_F(SamplerTakeTest, ALongTakeGrowsOffTheEditorThreadAndSavesEveryFrameFed)
             EXPECT_EQ(m_page->GetDisplayFile()->GetFileMarkers().GetEndSample(), fed);
             unsigned wrong = 0;
             for (unsigned c = 0; c < 2; ++c)
-                for (unsigned f = 0; f < fed; ++f) wrong += take.ChanDataAsFloat32s(c)[f] == sample(f, c) ? 0 : 1;
+                for (unsigned f = 0; f < fed; ++f) wrong += take.ChanDataAsFloat32s(c)[f] == Sample(f, c) ? 0 : 1;
             EXPECT_EQ(wrong, 0u) << "frames of the editor's copy";
         }
         m_page->StopTake(static_cast<unsigned>(m_page->GetTakes().size() - 1), fed);
@@ -682,7 +685,7 @@ TEST_F(SamplerTakeTest, ALongTakeGrowsOffTheEditorThreadAndSavesEveryFrameFed)
         ASSERT_EQ(wav.samples.size(), 2u * fed);
         unsigned wrong = 0;
         for (unsigned f = 0; f < fed; ++f)
-            for (unsigned c = 0; c < 2; ++c) wrong += wav.samples[2 * f + c] == level(f, c) ? 0 : 1;
+            for (unsigned c = 0; c < 2; ++c) wrong += wav.samples[2 * f + c] == Level(f, c) ? 0 : 1;
         EXPECT_EQ(wrong, 0u) << "frames of the saved file";
     }
     EXPECT_TRUE(m_dialogs.Calls(VCtrl::ScriptedDialogs::Kind::Alert).empty());
@@ -696,12 +699,6 @@ TEST_F(SamplerTakeTest, ALongTakeGrowsOffTheEditorThreadAndSavesEveryFrameFed)
 TEST_F(SamplerTakeTest, ASaveReadsTheStoppedTakeInPlaceAndTheEditorWritesOnlyItsOwnCopy)
 {
     Post(MT::e_samplerSetAutoMode, {}, {VValue(static_cast<int>(ISamplerEditorDelegate::NoAutoAllocation))});
-    const auto level = [](unsigned frame, unsigned channel) {
-        return static_cast<int32_t>((frame * 7919u + channel * 104729u) % 1000000u) + 1;
-    };
-    const auto sample = [&](unsigned frame, unsigned channel) {
-        return static_cast<float>((level(frame, channel) + 0.5) / 8388607.0);
-    };
     // The first save starts the server.
     m_page->StartTake(0);
     FeedFrames(640, 0.25f);
@@ -737,8 +734,8 @@ TEST_F(SamplerTakeTest, ASaveReadsTheStoppedTakeInPlaceAndTheEditorWritesOnlyIts
         {
             for (unsigned f = 0; f < 64; ++f)
             {
-                left[f] = sample(fed + f, 0);
-                right[f] = sample(fed + f, 1);
+                left[f] = Sample(fed + f, 0);
+                right[f] = Sample(fed + f, 1);
             }
             Feed(left, right);
         }
@@ -785,7 +782,7 @@ TEST_F(SamplerTakeTest, ASaveReadsTheStoppedTakeInPlaceAndTheEditorWritesOnlyIts
         ASSERT_EQ(wav.samples.size(), 2u * row.end);
         unsigned wrong = 0;
         for (unsigned f = 0; f < row.end; ++f)
-            for (unsigned c = 0; c < 2; ++c) wrong += wav.samples[2 * f + c] == (f < kFed ? level(f, c) : 0) ? 0 : 1;
+            for (unsigned c = 0; c < 2; ++c) wrong += wav.samples[2 * f + c] == (f < kFed ? Level(f, c) : 0) ? 0 : 1;
         EXPECT_EQ(wrong, 0u) << "the first save holds the take as it was at its stop";
         const VAudioBuffer& take = *m_page->GetTakes()[index].buffer;
         if (row.then == Then::kStopEarlier)
@@ -793,7 +790,7 @@ TEST_F(SamplerTakeTest, ASaveReadsTheStoppedTakeInPlaceAndTheEditorWritesOnlyIts
             const unsigned faded = kFed / 2 + TheSampler().GetNumFadeOutFrames();
             EXPECT_EQ(take.GetLengthInSampleFrames(), faded);
             EXPECT_EQ(ReadWav24(files[1].string()).samples.size(), 2u * faded) << "the second stop's save";
-            EXPECT_LT(std::fabs(take.ChanDataAsFloat32s(0)[faded - 1]), std::fabs(sample(faded - 1, 0)))
+            EXPECT_LT(std::fabs(take.ChanDataAsFloat32s(0)[faded - 1]), std::fabs(Sample(faded - 1, 0)))
                 << "the editor's take is faded";
         }
         else
@@ -810,12 +807,6 @@ TEST_F(SamplerTakeTest, ASaveReadsTheStoppedTakeInPlaceAndTheEditorWritesOnlyIts
 TEST_F(SamplerTakeTest, TheSavedTakeIsReadBackOnTheSaveThreadAndTheTickOnlyHandsItOver)
 {
     Post(MT::e_samplerSetAutoMode, {}, {VValue(static_cast<int>(ISamplerEditorDelegate::NextLayer))});
-    const auto level = [](unsigned frame, unsigned channel) {
-        return static_cast<int32_t>((frame * 7919u + channel * 104729u) % 1000000u) + 1;
-    };
-    const auto sample = [&](unsigned frame, unsigned channel) {
-        return static_cast<float>((level(frame, channel) + 0.5) / 8388607.0);
-    };
     AudioFileManager& manager = *m_torva->GetAudioFileManager();
     struct Row
     {
@@ -841,8 +832,8 @@ TEST_F(SamplerTakeTest, TheSavedTakeIsReadBackOnTheSaveThreadAndTheTickOnlyHands
         {
             for (unsigned f = 0; f < 64; ++f)
             {
-                left[f] = sample(fed + f, 0);
-                right[f] = sample(fed + f, 1);
+                left[f] = Sample(fed + f, 0);
+                right[f] = Sample(fed + f, 1);
             }
             Feed(left, right);
         }

@@ -13,6 +13,7 @@
 #include "CtrlSlider.h"
 #include "CtrlTextBox.h"
 #include "CtrlValueStepper.h"
+#include "StepperLegibility.h"
 #include "Convertor.h"
 #include "Defines.h"
 #include "Engine.h"
@@ -636,7 +637,8 @@ TEST_F(SlicerPage, TheSlicedDrumLoopWithItsPatternAndControlsAtScalesOneAndTwoGo
 }
 
 // The divisions stepper of chop mode: its number reads at 4.5:1 or better on
-// its field at rest, disabled while the controls are, and enabled again.
+// its field in every state (at rest, under the pointer, a step held,
+// disabled), with the page's controls disabled and enabled again.
 TEST_F(SlicerPage, TheChopDivisionsReadOnTheirFieldInEveryState)
 {
     LoadLoop(Loop());
@@ -644,38 +646,24 @@ TEST_F(SlicerPage, TheChopDivisionsReadOnTheirFieldInEveryState)
     Page().DoUpdateControlsBasedOnSlicingMode();
     auto* chops = Control<VCtrl::CtrlValueStepper>("ChopDivisionBox");
     ASSERT_NE(chops, nullptr);
-    ASSERT_TRUE(chops->IsVisible());
+    ASSERT_TRUE(chops->IsVisibleWithParents());
     chops->SetValue(17);
-    const auto contrast = [&] {
-        VCtrl::OffscreenGraphicsContext offscreen;
-        EXPECT_TRUE(offscreen.StartDrawing(static_cast<unsigned>(Page().Width()),
-                                           static_cast<unsigned>(Page().Height()), 1.0f, 0, 0));
-        VCtrl::GraphicsContext& g = *offscreen.GetGraphicsContext();
-        g.SetAbsoluteUpdateRect({0, 0, Page().Width(), Page().Height()});
-        g.SetLocalUpdateRect({0, 0, Page().Width(), Page().Height()});
-        Page().Draw(g);
-        EXPECT_TRUE(offscreen.StopDrawing());
-        const VObjectRef<VCtrl::VImage> image = offscreen.GetImage();
-        const auto pixel = [&](int x, int y) {
-            const uint32_t p = image->GetPixel(static_cast<unsigned>(x), static_cast<unsigned>(y));
-            return VCtrl::SColour(static_cast<int>((p >> 16) & 0xFF), static_cast<int>((p >> 8) & 0xFF),
-                                  static_cast<int>(p & 0xFF), 255);
-        };
-        // The box: the stepper's left four fifths; its fill left of the number.
-        const VCtrl::TRect<int> r = chops->GetRect();
-        const VCtrl::SColour fill = pixel(r.x + 4, r.y + r.height / 2);
-        double best = 1.0;
-        for (int y = r.y + 3; y < r.y + r.height - 3; ++y)
-            for (int x = r.x + 3; x < r.x + r.width * 4 / 5 - 3; ++x)
-                best = std::max(best, VCtrl::TestSupport::Contrast(fill, pixel(x, y)));
-        return best;
+    const VCtrl::TPoint<int> away = VCtrl::TestSupport::RootDriver::CentreOf(*Control<VCtrl::Ctrl>("DoneButton"));
+    const auto expectLegible = [&](const char* when) {
+        for (const auto& [state, contrast] : TorvaTest::StepperContrasts(Drive(), *chops, away))
+            EXPECT_GE(contrast, VCtrl::TestSupport::kLegibleContrast) << state << ", " << when;
     };
-    EXPECT_GE(contrast(), VCtrl::TestSupport::kLegibleContrast) << "at rest";
+    expectLegible("at first");
     Page().DoEnableControls(false);
     ASSERT_FALSE(chops->IsEnabled());
-    EXPECT_GE(contrast(), VCtrl::TestSupport::kLegibleContrast) << "disabled";
+    const auto disabled = TorvaTest::StepperContrasts(Drive(), *chops, away);
+    EXPECT_GE(disabled.front().second, VCtrl::TestSupport::kLegibleContrast) << "with the page's controls disabled";
     Page().DoEnableControls(true);
-    EXPECT_GE(contrast(), VCtrl::TestSupport::kLegibleContrast) << "enabled again";
+    expectLegible("enabled again");
+    // The number's looks are the field's own, as the toolkit's stepper takes them.
+    const VCtrl::CtrlValueBox& box = chops->GetValueBox();
+    EXPECT_EQ(VCtrl::CtrlStyle::GetColour(&box, VCtrl::CtrlStyle::colText, VCtrl::SColour()),
+              VCtrl::CtrlStyle::GetColour(chops, VCtrl::CtrlStyle::colText, VCtrl::SColour()));
 }
 
 // The page's classes are the instrument's: the lint reads them from its table.

@@ -168,15 +168,15 @@ public:
     // Up to kMaxRandomSounds sounds of the folder shown onto the current
     // engine's pads, picked at random without replacement.
     void DoLoadRandomSoundsToPads();
-    // One entry of the folder as the pick sees it: a name and a kind are all
-    // it needs, so the listing looks at no entry's status.
+    // One entry of the folder as the pick sees it: a path and a kind.
     struct PickEntry
     {
         std::string path;
         bool isFolder = false;
     };
-    // The folder's visible entries, full paths sorted, links not followed;
-    // false when it is no readable folder.
+    // The folder's visible entries from the file manager's listing, full
+    // paths, folders first and then by name, links not followed; false when
+    // it is no folder.
     static bool ListForRandomPick(const VFoundation::SString& folder, std::vector<PickEntry>& entries);
     // The pick itself: (path, 0, k, 0) for the k-th audio file drawn from
     // the listing; other entries are drawn and skipped without using a pad.

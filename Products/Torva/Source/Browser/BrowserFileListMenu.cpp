@@ -24,7 +24,6 @@
 #include "VFileManager.h"
 #include "VLog.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -439,31 +438,16 @@ void BrowserFileList::DoSaveSearch()
 bool BrowserFileList::ListForRandomPick(const SString& folder, std::vector<PickEntry>& entries)
 {
     entries.clear();
-    DIR* directory = ::opendir(folder.CString());
-    if (!directory) return false;
-    std::string base = folder.StdString();
-    if (base.empty() || base.back() != '/') base += '/';
-    while (const dirent* entry = ::readdir(directory))
-    {
-        // Linux has no hidden attribute: a leading "." is the convention
-        // (and covers ".", ".." and "._" names).
-        if (entry->d_name[0] == '.') continue;
-        PickEntry item{base + entry->d_name, entry->d_type == DT_DIR};
-        // Only a file system that does not say the kind costs a look, and
-        // a link is looked at as itself.
-        if (entry->d_type == DT_UNKNOWN)
-        {
-            struct stat info{};
-            item.isFolder = ::lstat(item.path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-        }
-        entries.push_back(std::move(item));
-    }
-    ::closedir(directory);
-    // Sorted: one generator's seed draws the same sounds whatever order the
-    // folder was read in.
-    std::sort(entries.begin(), entries.end(), [](const PickEntry& a, const PickEntry& b) {
-        return a.isFolder != b.isFolder ? a.isFolder : a.path < b.path;
-    });
+    // Hidden entries skipped, links listed as themselves, sorted folders
+    // first by name: one generator's seed draws the same sounds whatever
+    // order the folder was read in.
+    const VObjectRef<VFoundation::VFileManager::FileInfoArray> listing =
+        VFoundation::VFileManager::DirectoryContentsAtPath(folder.CString(), nullptr, true, true, true, false);
+    if (!listing) return false;
+    entries.reserve(listing->Count());
+    for (size_t i = 0; i < listing->Count(); ++i)
+        if (const VFileInfo* info = listing->ObjectPtrAtIndex(i))
+            entries.push_back({info->filename.StdString(), info->isDirectory});
     return true;
 }
 

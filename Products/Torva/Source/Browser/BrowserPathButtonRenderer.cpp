@@ -73,7 +73,12 @@ void BrowserPathButtonRenderer::Draw(GraphicsContext& context, VCtrl::Ctrl* cont
         context.DrawLine(GraphicsPoint(w - 10.0f, h), GraphicsPoint(w, h / 2.0f), border, 1.0f,
                          GraphicsContext::kLineStyleSolid);
     }
-    context.DrawText(VCtrl::GraphicsRect(2.0f, 0.0f, w - 4.0f, h), button->GetText(), text,
+    // A folder cut to the bar's room keeps its name's ends (the style's
+    // shortening), clear of the arrow or the star.
+    const bool star = button->BoolValue() && button->GetDisplayName().StdString().find("(No slice)") != std::string::npos;
+    const float room = button->BoolValue() ? w - 4.0f - (star ? 20.0f : 0.0f) : w - 8.0f;
+    context.DrawText(VCtrl::GraphicsRect(2.0f, 0.0f, w - 4.0f, h),
+                     CtrlStyle::ShortenStringUsingTextAttributes(button, button->GetText(), context, room), text,
                      CtrlStyle::GetFont(button, CtrlStyle::font), GraphicsContext::kAlignLeft,
                      GraphicsContext::kAlignVCenter);
 }

@@ -16,6 +16,8 @@
 #include "VObjectArray.h"
 #include "VPath.h"
 
+#include <algorithm>
+
 using VCtrl::CtrlButton;
 using VCtrl::CtrlEvent;
 using VCtrl::CtrlStyle;
@@ -185,7 +187,8 @@ void BrowserPathNavigator::UpdatePath()
         if (count >= 2)
         {
             int budget = Width() - m_ellipsisSize.width - 10;
-            for (int k = count - 1; k >= 1; --k)
+            // The first folder too: it may be the one that does not fit.
+            for (int k = count - 1; k >= 0; --k)
             {
                 budget -= m_segments[static_cast<size_t>(k)].width;
                 if (budget < 0)
@@ -195,8 +198,10 @@ void BrowserPathNavigator::UpdatePath()
                 }
             }
         }
-        // Not even the last folder fits: ".." still leads above it, not back into it.
-        const int parentId = firstVisible == count ? count - 2 : firstVisible - 1;
+        // Not even the last folder fits: it shows cut to the room left, its
+        // name shortened as it is drawn, and ".." leads above it.
+        if (firstVisible == count) firstVisible = count - 1;
+        const int parentId = firstVisible - 1;
         PlaceButton(buttons[0], parentId, VCtrl::TRect<int>(0, 0, m_ellipsisSize.width, barHeight),
                     SString(kEllipsisText), SString(kParentDisplayName), false);
         int x = m_ellipsisSize.width;
@@ -204,9 +209,10 @@ void BrowserPathNavigator::UpdatePath()
         for (int k = firstVisible; k < count; ++k)
         {
             const Segment& segment = m_segments[static_cast<size_t>(k)];
-            PlaceButton(buttons[next++], k, VCtrl::TRect<int>(x, 0, segment.width, barHeight), segment.name, nameOf(k),
+            const int width = k == count - 1 ? std::max(0, std::min(segment.width, Width() - x)) : segment.width;
+            PlaceButton(buttons[next++], k, VCtrl::TRect<int>(x, 0, width, barHeight), segment.name, nameOf(k),
                         k == count - 1);
-            x += segment.width;
+            x += width;
         }
     }
     Invalidate();

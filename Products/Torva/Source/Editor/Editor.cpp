@@ -445,7 +445,11 @@ bool Editor::CreateControls(RootControl& root)
             c.editorTabPanel->AddPanel(panel);
         }
     }
-    root.Connect(c.mainPanel, SString("MainPanel"), 0, nullptr);
+    if (root.Connect(c.mainPanel, SString("MainPanel"), 0, nullptr))
+    {
+        c.mainPanel->SetListener(VCtrl::CtrlEvent::eRectChanged, [this](const VCtrl::CtrlEvent&) { LayOutUtilityColumn(); });
+        LayOutUtilityColumn();
+    }
     c.slicePanel = SlicePanel::NewTyped();
     c.slicePanel->SetDelegate(delegate);
     c.slicePanel->SetBrowserDelegate(c.browserController.get());
@@ -625,6 +629,26 @@ void Editor::HandleMessage(VMessaging::Message* message)
         if (m_headerBar) m_headerBar->HandleMessage(message);
         break;
     }
+}
+
+int Editor::UtilityColumnWidth(int windowWidth)
+{
+    const int share = static_cast<int>(static_cast<int64_t>(windowWidth) * kUtilityColumnWidth / kDefaultWidth);
+    return std::clamp(share, kUtilityColumnWidth, kUtilityColumnMaximumWidth);
+}
+
+void Editor::LayOutUtilityColumn()
+{
+    const Controls& c = *m_controls;
+    if (!c.mainPanel || !c.utilityPanel) return;
+    const int width = UtilityColumnWidth(c.mainPanel->Width());
+    const auto column = static_cast<float>(width);
+    if (c.utilityPanel->GetAxisResizeMode(VCtrl::Ctrl::Right).value == column && c.utilityPanel->Width() == width) return;
+    c.utilityPanel->SetAxisResizeMode(VCtrl::Ctrl::Right, VCtrl::Ctrl::FixedFar, column);
+    for (VCtrl::Ctrl* beside : {c.mainPanel->GetChildWithName(VFoundation::SString("PadsRow"), false),
+                                static_cast<VCtrl::Ctrl*>(c.editorPanel.get())})
+        if (beside) beside->SetAxisResizeMode(VCtrl::Ctrl::Left, VCtrl::Ctrl::FixedNear, column);
+    c.mainPanel->LayoutChildrenUsingAutoSizing();
 }
 
 TSize<int> Editor::StartupSize(const VFoundation::SString& stored, const VFoundation::SString& resolution,

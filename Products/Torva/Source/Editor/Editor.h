@@ -67,6 +67,12 @@ public:
     static constexpr int kMaximumScalePercent = 400;
     // The tooltip's show delay in this window, in ticks.
     static constexpr int kEditorToolTipDelay = 5;
+    // The utility column (browser and modulation pages) keeps its share of
+    // the default window as the window grows, from its width at the default
+    // up to a bound, so that the pads and pages gain most of a large window.
+    static constexpr int kUtilityColumnWidth = 360;
+    static constexpr int kUtilityColumnMaximumWidth = 560;
+    static int UtilityColumnWidth(int windowWidth);
 
     // Attaches itself to the instrument as its editor. Main thread.
     explicit Editor(Torva* torva);
@@ -202,6 +208,9 @@ private:
     std::array<VCtrl::Ctrl*, 7> EditorPages() const;
     // A switch message's page: shown, its tab button's value follows.
     void SwitchEditorPage(int index);
+    // Sets the column's width for the main panel's and moves the pads and
+    // pages beside it. Editor thread, on every size of the main panel.
+    void LayOutUtilityColumn();
     void SwitchUtilityPage(int index);
     // The editor tab buttons take the index of the visible page.
     void FollowVisibleEditorPage();

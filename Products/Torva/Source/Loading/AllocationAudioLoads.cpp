@@ -140,7 +140,7 @@ bool AllocationManager::SingleLoadBody(LoadingData& d, std::atomic<float>& p, st
     d.loadedObject = VFoundation::VObjectRefCast<VFoundation::VObject>(file);
     if (!file)
     {
-        d.errorText = m_audioFiles ? m_audioFiles->GetLastError() : SString();
+        d.errorText = m_audioFiles ? m_audioFiles->GetLastReason() : SString();
         return leave(false);
     }
     if (a) return leave(true);
@@ -309,7 +309,7 @@ bool AllocationManager::MultipleLoadBody(MultipleFileLoadingData& d, std::atomic
         if (!file)
         {
             d.path = path;
-            d.errorText = m_audioFiles ? m_audioFiles->GetLastError() : SString();
+            d.errorText = m_audioFiles ? m_audioFiles->GetLastReason() : SString();
             return leave(false);
         }
         d.loadedFiles.push_back(file);

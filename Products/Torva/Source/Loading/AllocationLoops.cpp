@@ -96,7 +96,7 @@ bool AllocationManager::LoopLoadBody(LoadingData& d, std::atomic<float>& p, std:
                                               : VObjectRef<AudioFile>();
     if (!file)
     {
-        d.errorText = m_audioFiles ? m_audioFiles->GetLastError() : SString();
+        d.errorText = m_audioFiles ? m_audioFiles->GetLastReason() : SString();
         return false;
     }
     d.loadedObject = VFoundation::VObjectRefCast<VFoundation::VObject>(file);

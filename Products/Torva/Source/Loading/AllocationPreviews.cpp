@@ -58,7 +58,7 @@ bool AllocationManager::PreviewBody(LoadingData& d, std::atomic<float>&, std::at
     VObjectRef<AudioFile> file = m_audioFiles ? m_audioFiles->LoadSample(name) : VObjectRef<AudioFile>();
     d.loadedObject = VFoundation::VObjectRefCast<VFoundation::VObject>(file);
     if (file) return true;
-    d.errorText = m_audioFiles ? m_audioFiles->GetLastError() : SString();
+    d.errorText = m_audioFiles ? m_audioFiles->GetLastReason() : SString();
     return false;
 }
 

@@ -36,6 +36,8 @@ V_IMPLEMENT_ABSTRACT_CLASS(AudioFileManager, VFoundation::VObject)
 namespace {
 
 constexpr int kSynthPolls = 6;
+// The alert's words for a read that failed inside the sound reader.
+constexpr const char kUnreadableReason[] = "Its audio could not be read";
 constexpr unsigned kSynthPollMs = 125;
 
 uint64_t ConfiguredMaximumFileSize()
@@ -135,19 +137,15 @@ VObjectRef<AudioFile> AudioFileManager::Load(const SString& path, std::atomic<fl
     const SString p = WithHostSeparators(path);
     if (VObjectRef<AudioFile> cached = GetAudioFileWithNameFromCache(p)) return cached;
 
-    auto file = AudioFile::NewTyped();
-    file->SetModificationDate(static_cast<int64_t>(FileTypes::GetLastFileModificationDate(p)));
-    const bool ok =
-        FileTypes::IsREXFile(p) ? LoadViaREX(p, file, error) : LoadViaVSound(p, file, progress, abort, error);
-    if (!ok)
+    std::string reason;
+    VObjectRef<AudioFile> file = Read(p, progress, abort, withSliceAnalysis, error, reason);
+    if (!file)
     {
-        SetLastError(error);
+        SetLastError(error, reason);
         return {};
     }
     // An aborted read: the caller discards it, and it never enters the cache.
-    if (!file->HasAudioBuffer()) return file;
-    if (withSliceAnalysis) file->LoadSliceAnalysis(p, nullptr, 0.0f, 1.0f);
-    if (!addToCache) return file;
+    if (!file->HasAudioBuffer() || !addToCache) return file;
 
     int64_t total = 0;
     {
@@ -164,12 +162,25 @@ VObjectRef<AudioFile> AudioFileManager::Load(const SString& path, std::atomic<fl
     return file;
 }
 
+VObjectRef<AudioFile> AudioFileManager::Read(const SString& path, std::atomic<float>& progress,
+                                             std::atomic<bool>& abort, bool withSliceAnalysis, std::string& error,
+                                             std::string& reason)
+{
+    auto file = AudioFile::NewTyped();
+    file->SetModificationDate(static_cast<int64_t>(FileTypes::GetLastFileModificationDate(path)));
+    const bool ok = FileTypes::IsREXFile(path) ? LoadViaREX(path, file, error)
+                                               : LoadViaVSound(path, file, progress, abort, error, reason);
+    if (!ok) return {};
+    if (withSliceAnalysis && file->HasAudioBuffer()) file->LoadSliceAnalysis(path, nullptr, 0.0f, 1.0f);
+    return file;
+}
+
 bool AudioFileManager::LoadViaVSound(const SString& path, VObjectRef<AudioFile>& file, std::atomic<float>& progress,
                                      std::atomic<bool>& abort)
 {
-    std::string error;
-    const bool ok = LoadViaVSound(path, file, progress, abort, error);
-    if (!ok) SetLastError(error);
+    std::string error, reason;
+    const bool ok = LoadViaVSound(path, file, progress, abort, error, reason);
+    if (!ok) SetLastError(error, reason);
     return ok;
 }
 
@@ -177,12 +188,12 @@ bool AudioFileManager::LoadViaREX(const SString& path, VObjectRef<AudioFile>& fi
 {
     std::string error;
     const bool ok = LoadViaREX(path, file, error);
-    if (!ok) SetLastError(error);
+    if (!ok) SetLastError(error, {});
     return ok;
 }
 
 bool AudioFileManager::LoadViaVSound(const SString& path, VObjectRef<AudioFile>& file, std::atomic<float>& progress,
-                                 std::atomic<bool>& abort, std::string& error)
+                                     std::atomic<bool>& abort, std::string& error, std::string& reason)
 {
     if (!file) return false;
     try
@@ -190,8 +201,10 @@ bool AudioFileManager::LoadViaVSound(const SString& path, VObjectRef<AudioFile>&
         SoundFileReader::Result read = SoundFileReader::ReadChunked(path, GetMaximumFileSize(), progress, abort);
         if (!read.sound)
         {
-            // The reader's own refusals keep the Part's text; the checks
-            // before it (not a regular file, too large) say what they found.
+            // The reader's own refusals keep the manager's text as the last
+            // error; the checks before it (not a regular file, too large)
+            // say what they found. The alert reads the reader's reason.
+            reason = read.reason;
             if (read.unreadable)
             {
                 VFoundation::VLog::Trace("%s, Failed because the VSound failed to initialize\n", "LoadViaVSound");
@@ -218,24 +231,33 @@ bool AudioFileManager::LoadViaVSound(const SString& path, VObjectRef<AudioFile>&
     catch (const VFoundation::VException&)
     {
         error = kOutOfMemoryText;
+        reason.clear();
     }
     catch (...)
     {
         error = kVSoundFailedText;
+        reason = kUnreadableReason;
     }
     return false;
 }
 
-void AudioFileManager::SetLastError(const std::string& error)
+void AudioFileManager::SetLastError(const std::string& error, const std::string& reason)
 {
     Scope scope(m_lock);
     m_lastError = error;
+    m_lastReason = reason.empty() ? error : reason;
 }
 
 SString AudioFileManager::GetLastError() const
 {
     Scope scope(m_lock);
     return SString(m_lastError);
+}
+
+SString AudioFileManager::GetLastReason() const
+{
+    Scope scope(m_lock);
+    return SString(m_lastReason);
 }
 
 int64_t AudioFileManager::GetMemoryUsage() const
@@ -343,16 +365,20 @@ VObjectRef<AudioFile> AudioFileManager::LoadSampleReplacing(const SString& path)
     const SString p = WithHostSeparators(path);
     VObjectRef<AudioFile> old = GetAudioFileWithNameFromCache(p);
     if (!old) return LoadSample(path);
+    return ReplaceWhileHeld(old, [&] { return ReadForReplacement(p); });
+}
+
+VObjectRef<AudioFile> AudioFileManager::ReplaceWhileHeld(const VObjectRef<AudioFile>& old,
+                                                         const std::function<VObjectRef<AudioFile>()>& fresh)
+{
     if (!old->HasAudioBuffer()) return {};
     Port* port = GetMessagePort();
     if (!m_instrument || !port) return {};
-
     if (!HoldSynthThread(*port)) return {};
-
-    VObjectRef<AudioFile> fresh = ReadForReplacement(p);
+    const VObjectRef<AudioFile> replacement = fresh();
     bool swapped = false, noMessage = false;
-    if (fresh && fresh->GetSampleDataSize() > 0 && old->GetSampleDataSize() > 0)
-        noMessage = !(swapped = SwapAndAnnounce(old, *fresh, *port, nullptr));
+    if (replacement && replacement->GetSampleDataSize() > 0 && old->GetSampleDataSize() > 0)
+        noMessage = !(swapped = SwapAndAnnounce(old, *replacement, *port, nullptr));
     ReleaseSynthThread(*port);
     if (swapped) PostMemoryNotice(GetMemoryUsage());
     if (noMessage) return {};
@@ -363,18 +389,14 @@ VObjectRef<AudioFile> AudioFileManager::ReadSample(const SString& path, std::ato
                                                    std::atomic<bool>& abort, std::string& error)
 {
     error.clear();
-    const SString p = WithHostSeparators(path);
-    auto file = AudioFile::NewTyped();
-    file->SetModificationDate(static_cast<int64_t>(FileTypes::GetLastFileModificationDate(p)));
-    const bool ok =
-        FileTypes::IsREXFile(p) ? LoadViaREX(p, file, error) : LoadViaVSound(p, file, progress, abort, error);
-    if (!ok) return {};
+    std::string reason;
+    VObjectRef<AudioFile> file = Read(WithHostSeparators(path), progress, abort, true, error, reason);
+    if (!file) return {};
     if (!file->HasAudioBuffer())
     {
         error = "The read was aborted";
         return {};
     }
-    file->LoadSliceAnalysis(p, nullptr, 0.0f, 1.0f);
     return file;
 }
 
@@ -399,16 +421,7 @@ VObjectRef<AudioFile> AudioFileManager::LoadSampleReplacing(const VObjectRef<Aud
         }
     }
     if (old.get() == read.get()) return old;
-    if (!old->HasAudioBuffer()) return {};
-    Port* port = GetMessagePort();
-    if (!m_instrument || !port) return {};
-    if (!HoldSynthThread(*port)) return {};
-    bool swapped = false, noMessage = false;
-    if (old->GetSampleDataSize() > 0) noMessage = !(swapped = SwapAndAnnounce(old, *read, *port, nullptr));
-    ReleaseSynthThread(*port);
-    if (swapped) PostMemoryNotice(GetMemoryUsage());
-    if (noMessage) return {};
-    return old;
+    return ReplaceWhileHeld(old, [&] { return read; });
 }
 
 bool AudioFileManager::SwapAndAnnounce(const VObjectRef<AudioFile>& cached, AudioFile& fresh, Port& port,

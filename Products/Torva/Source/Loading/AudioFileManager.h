@@ -142,6 +142,10 @@ public:
 
     // The reason of the last failed load.
     VFoundation::SString GetLastError() const;
+    // The same failure in the loader's own words, for the alert a musician
+    // reads: what the reader found in the file (cut short, not a WAV or
+    // AIFF file, no audio…) where the last error only says that it failed.
+    VFoundation::SString GetLastReason() const;
     // The byte total of the cached samples, and the number of entries.
     int64_t GetMemoryUsage() const;
     size_t GetNumberOfCachedFiles() const;
@@ -189,12 +193,26 @@ private:
     VFoundation::VObjectRef<AudioFile> Load(const VFoundation::SString& path, std::atomic<float>& progress,
                                             std::atomic<bool>& abort, bool addToCache, bool withSliceAnalysis,
                                             std::string& error);
+    // The read both loading and ReadSample do: a new file with its date and
+    // samples (and slice analysis), not cached; one without samples when the
+    // read was aborted; empty on failure, with the reasons.
+    VFoundation::VObjectRef<AudioFile> Read(const VFoundation::SString& path, std::atomic<float>& progress,
+                                            std::atomic<bool>& abort, bool withSliceAnalysis, std::string& error,
+                                            std::string& reason);
+    // The reload in place of a cached file: the audio side held, fresh's
+    // samples (read while it is held) swapped in and announced, released;
+    // as LoadSampleReplacing answers.
+    VFoundation::VObjectRef<AudioFile> ReplaceWhileHeld(const VFoundation::VObjectRef<AudioFile>& old,
+                                                        const std::function<VFoundation::VObjectRef<AudioFile>()>& fresh);
     // Every sample read goes through these two, with this call's reason of a
-    // failure in error; the public forms keep it as the last error.
+    // failure in error (and the reader's own words in reason); the public
+    // forms keep them as the last error.
     bool LoadViaVSound(const VFoundation::SString& path, VFoundation::VObjectRef<AudioFile>& file,
-                       std::atomic<float>& progress, std::atomic<bool>& abort, std::string& error);
+                       std::atomic<float>& progress, std::atomic<bool>& abort, std::string& error,
+                       std::string& reason);
     bool LoadViaREX(const VFoundation::SString& path, VFoundation::VObjectRef<AudioFile>& file, std::string& error);
-    void SetLastError(const std::string& error);
+    // An empty reason: the error is its own reason.
+    void SetLastError(const std::string& error, const std::string& reason);
     // e_updateMemoryUsage: the total saturated to 32 bits, and exactly.
     void PostMemoryNotice(int64_t total) const;
     // Takes the files out of the cache with their memory notice. Under the lock.
@@ -226,6 +244,7 @@ private:
     std::vector<VFoundation::VObjectRef<AudioFile>> m_files;
     int64_t m_memoryUsage = 0;
     std::string m_lastError;
+    std::string m_lastReason;
     std::vector<AudioFileLoadRequest> m_requests;
     std::vector<VFoundation::SString> m_unresolvedPaths;
     // The scan whose question is open. Editor thread.

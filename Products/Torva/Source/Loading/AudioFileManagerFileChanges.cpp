@@ -476,12 +476,12 @@ VObjectRef<AudioFile> AudioFileManager::ReadForReplacement(const SString& path)
     auto fresh = AudioFile::NewTyped();
     std::atomic<float> progress{0.0f};
     std::atomic<bool> abort{false};
-    std::string error;
-    const bool loaded =
-        FileTypes::IsREXFile(path) ? LoadViaREX(path, fresh, error) : LoadViaVSound(path, fresh, progress, abort, error);
+    std::string error, reason;
+    const bool loaded = FileTypes::IsREXFile(path) ? LoadViaREX(path, fresh, error)
+                                                   : LoadViaVSound(path, fresh, progress, abort, error, reason);
     if (!loaded)
     {
-        SetLastError(error);
+        SetLastError(error, reason);
         VFoundation::VLog::Trace("Failed to reload file on path %s\n", path.CString());
         return {};
     }

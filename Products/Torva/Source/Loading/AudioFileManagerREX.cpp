@@ -270,7 +270,7 @@ int AudioFileManager::RenderRexSlices(const REX::REXInfo* info, REX::REXHandle h
             VLog::Trace("%s, Failed to render slice at index %d with error code %d\n", "RenderRexSlices", i, code);
             char text[96];
             std::snprintf(text, sizeof text, "Rendering of slice %d ended with error code %d", i, code);
-            SetLastError(text);
+            SetLastError(text, {});
             return -1;
         }
         float* l = buffer->MutableChanDataAsFloat32s(0);

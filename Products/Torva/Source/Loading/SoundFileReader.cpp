@@ -17,9 +17,23 @@ namespace SoundFileReader {
 
 namespace {
 
+constexpr const char kTruncated[] = "is truncated: the file ends before its audio does";
+constexpr const char kTruncatedReason[] = "The file is cut short: it ends before its audio does";
+constexpr const char kNotSoundReason[] = "It is not a WAV or AIFF file this can read";
+
 std::string Quoted(const VFoundation::SString& path)
 {
     return std::string("\"") + path.CString() + "\"";
+}
+
+// A refusal: the log's line names the file, the alert's reason does not
+// (the alert names the file itself).
+void Refuse(Result& result, const VFoundation::SString& path, const std::string& what, const char* reason,
+            bool unreadable)
+{
+    result.error = "Sample " + Quoted(path) + " " + what;
+    result.reason = reason;
+    result.unreadable = unreadable;
 }
 
 class Descriptor
@@ -80,26 +94,31 @@ Result ReadChunked(const VFoundation::SString& path, uint64_t maximumBytes, std:
     Result result;
     if (path.IsEmpty())
     {
-        result.error = "No sample path given";
+        result.error = result.reason = "No sample path given";
         return result;
     }
     Descriptor fd(::open(path.CString(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (fd.Get() < 0)
     {
-        result.error = "Cannot open sample " + Quoted(path) + ": " + std::strerror(errno);
+        const std::string why = std::strerror(errno);
+        result.error = "Cannot open sample " + Quoted(path) + ": " + why;
+        result.reason = "The file cannot be opened: " + why;
         return result;
     }
     struct stat info{};
     if (::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode))
     {
-        result.error = "Sample " + Quoted(path) + " is not a regular file";
+        Refuse(result, path, "is not a regular file", "It is not a regular file (a folder, a pipe or a device)", false);
         return result;
     }
     const uint64_t size = static_cast<uint64_t>(info.st_size);
     if (size > maximumBytes)
     {
-        result.error = "Sample " + Quoted(path) + " is larger than the limit of " + std::to_string(maximumBytes) +
-                       " bytes";
+        Refuse(result, path, "is larger than the limit of " + std::to_string(maximumBytes) + " bytes", "", false);
+        const bool wholeMegabytes = maximumBytes >= (uint64_t{1} << 20) && maximumBytes % (uint64_t{1} << 20) == 0;
+        result.reason = "The file is larger than the largest sample allowed (" +
+                        (wholeMegabytes ? std::to_string(maximumBytes >> 20) + " MB)"
+                                        : std::to_string(maximumBytes) + " bytes)");
         return result;
     }
 
@@ -119,11 +138,11 @@ Result ReadChunked(const VFoundation::SString& path, uint64_t maximumBytes, std:
     }
     if (!opened)
     {
-        result.unreadable = true;
         if (probe) probe->Close();
-        result.error = ContainerIsCut(fd.Get(), size)
-                           ? "Sample " + Quoted(path) + " is truncated: the file ends before its audio does"
-                           : "Sample " + Quoted(path) + " is not a readable WAV or AIFF file";
+        if (ContainerIsCut(fd.Get(), size))
+            Refuse(result, path, kTruncated, kTruncatedReason, true);
+        else
+            Refuse(result, path, "is not a readable WAV or AIFF file", kNotSoundReason, true);
         return result;
     }
     const uint64_t frames = probe->GetLengthInSampleFrames();
@@ -138,16 +157,21 @@ Result ReadChunked(const VFoundation::SString& path, uint64_t maximumBytes, std:
                     static_cast<uint64_t>(model.GetDataOffset()) + model.GetDataSize() > size;
     }
     probe->Close();
-    if (frames == 0 || channels == 0 || !(rate > 0.0f))
+    // Without channels or a rate the header says nothing of the audio: a
+    // format chunk missing or cut, not a sound that happens to be empty.
+    if (channels == 0 || !(rate > 0.0f))
     {
-        result.error = "Sample " + Quoted(path) + " holds no audio";
-        result.unreadable = true;
+        Refuse(result, path, "is not a readable WAV or AIFF file", kNotSoundReason, true);
+        return result;
+    }
+    if (frames == 0)
+    {
+        Refuse(result, path, "holds no audio", "The file holds no audio", true);
         return result;
     }
     if (truncated)
     {
-        result.error = "Sample " + Quoted(path) + " is truncated: the file ends before its audio does";
-        result.unreadable = true;
+        Refuse(result, path, kTruncated, kTruncatedReason, true);
         return result;
     }
 
@@ -156,8 +180,7 @@ Result ReadChunked(const VFoundation::SString& path, uint64_t maximumBytes, std:
                                     false) ||
         !sound->GetAudioBuffer())
     {
-        result.error = "Sample " + Quoted(path) + " could not be read";
-        result.unreadable = true;
+        Refuse(result, path, "could not be read", "Its audio could not be read", true);
         return result;
     }
     sound->SetFilename(path.CString());

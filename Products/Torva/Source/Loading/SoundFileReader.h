@@ -21,7 +21,8 @@ inline constexpr uint64_t kDefaultMaximumBytes = 2ULL * 1024 * 1024 * 1024;
 struct Result
 {
     VFoundation::VObjectRef<VAudio::VSound> sound; // empty on failure
-    std::string error;                            // why, when it failed
+    std::string error;                            // why, when it failed, naming the file (for the log)
+    std::string reason;                           // the same without the path, as a musician reads it
     bool unreadable = false;                      // the sound reader refused it (not a check before)
 };
 

@@ -4,6 +4,7 @@
 #include "CtrlButton.h"
 #include "CtrlEvent.h"
 #include "CtrlLabel.h"
+#include "CtrlMatrix.h"
 #include "CtrlOptionMenu.h"
 #include "CtrlRoot.h"
 #include "Defines.h"
@@ -117,6 +118,7 @@ void EditorPad::ConnectControls()
             (*out)->SetEnabled(false);
             (*out)->SetValue(false);
         }
+    Connect(&m_indicatorBox, SString("IndicatorColumn"), -1, nullptr);
     if (Connect(&m_stepLabel, SString("StepLabel"), -1, nullptr)) m_stepLabel->SetUserEnableState(false);
     if (Connect(&m_overlay, SString("Overlay"), -1, nullptr)) m_overlay->SetUserEnableState(false);
     if (Ctrl* box = GetChildWithName(SString("LILB"), true)) box->SetEnabled(false);
@@ -652,10 +654,53 @@ void EditorPad::SetStyleAsStepState()
 
 void EditorPad::Resized()
 {
+    Ctrl* layers = nullptr;
     if (Ctrl* first = m_layerIndicators[0])
         if (Ctrl* box = first->GetParent(); box && box != this)
+        {
+            layers = box;
             box->SetUserEnableState(Height() >= 37 && Width() >= box->Width());
+        }
+    LayOutIndicators(layers);
     if (PadMode() == Engine::x0x) UpdateStepLabelVisibility();
+}
+
+void EditorPad::LayOutIndicators(Ctrl* layers)
+{
+    if (!m_indicatorBox) return;
+    // Cells of 12 at most, and never under 10, where a capital letter
+    // still stands whole in its frame.
+    constexpr int kCell = 12, kLeast = 10, kGap = 1, kTop = 4, kRight = 4, kBottom = 2;
+    struct Grid
+    {
+        int rows, columns;
+    };
+    constexpr Grid kGrids[] = {{4, 1}, {2, 2}};
+    for (const bool withLayers : {true, false})
+    {
+        const bool layersShown = withLayers && layers && layers->IsVisible();
+        for (const Grid& grid : kGrids)
+        {
+            const int width = grid.columns * kCell + (grid.columns - 1) * kGap;
+            const int left = Width() - kRight - width;
+            // Over the layer indicators where they reach under the box.
+            const bool over = layersShown && left < layers->GetRect().Right() + kGap;
+            const int bottom = over ? layers->GetRect().y - kGap : Height() - kBottom;
+            const int room = bottom - kTop;
+            if (room < grid.rows * kLeast + (grid.rows - 1) * kGap) continue;
+            if (layers && !layersShown) layers->SetUserEnableState(false);
+            m_indicatorBox->SetNumberOfRowsAndColumns(static_cast<unsigned>(grid.rows),
+                                                      static_cast<unsigned>(grid.columns));
+            m_indicatorBox->SetRect(left, kTop, width, std::min(room, grid.rows * kCell + (grid.rows - 1) * kGap));
+            // The name ends before the box.
+            if (m_nameLabel && m_nameLabel->GetRect().Right() > left - kGap)
+            {
+                const VCtrl::TRect<int> name = m_nameLabel->GetRect();
+                m_nameLabel->SetRect(name.x, name.y, std::max(0, left - kGap - name.x), name.height);
+            }
+            return;
+        }
+    }
 }
 
 void EditorPad::HandleMessage(VMessaging::Message* message)

@@ -21,6 +21,7 @@ class BrowserController;
 namespace VCtrl {
 class CtrlButton;
 class CtrlLabel;
+class CtrlMatrix;
 } // namespace VCtrl
 namespace VFoundation {
 class SerializationNode;
@@ -112,10 +113,16 @@ public:
     VCtrl::CtrlButton* GetLockIndicator() const { return m_lock; }
     VCtrl::CtrlButton* GetColourIndicator() const { return m_colour; }
     VCtrl::CtrlPanel* GetOverlay() const { return m_overlay; }
+    // The box of the colour label and the mute, solo and lock marks.
+    VCtrl::CtrlMatrix* GetIndicatorBox() const { return m_indicatorBox; }
 
 private:
     void ConnectControls();
     void Resized();
+    // The marks in one column where four cells of legible height fit beside
+    // the layer indicators, else two by two; the layer indicators give way
+    // when not even that fits over them.
+    void LayOutIndicators(VCtrl::Ctrl* layers);
     void UpdateStepLabelVisibility();
     int PadMode() const;
     bool HasEngine() const;
@@ -148,6 +155,7 @@ private:
     VCtrl::CtrlButton* m_colour = nullptr;
     VCtrl::CtrlLabel* m_stepLabel = nullptr;
     VCtrl::CtrlPanel* m_overlay = nullptr;
+    VCtrl::CtrlMatrix* m_indicatorBox = nullptr;
 
     // Found by name on first use, held while the tile lives.
     struct HeldLook

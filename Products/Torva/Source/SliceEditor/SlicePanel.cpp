@@ -181,16 +181,9 @@ void SlicePanel::LoadSkin()
         m_chopDivisions->SetValueConvertor(&VCtrl::CtrlValueBoxIntConvertor::ms_defaultConvertor);
         m_chopDivisions->SetMinMax(kMinChops, kMaxChops, 1.0f);
         m_chopDivisions->SetValue(static_cast<int>(Defines::kDefaultChops));
-        // The number is drawn by the stepper's box, which would keep the
-        // toolkit's default text on the dark field: it takes the field's.
-        using VCtrl::CtrlStyle;
-        VCtrl::CtrlValueBox& box = m_chopDivisions->GetValueBox();
-        const VObjectRef<CtrlStyle> field = m_chopDivisions->GetEffectiveStyle();
-        for (const unsigned colour : {CtrlStyle::colText, CtrlStyle::colAltText})
-            if (field && field->HasAttribute(colour))
-                box.SetStyleAttribute(colour, CtrlStyle::GetColour(m_chopDivisions, colour, VCtrl::SColour()));
-        if (field && field->HasAttribute(CtrlStyle::font))
-            box.SetStyleAttribute(CtrlStyle::font, CtrlStyle::GetFont(m_chopDivisions, CtrlStyle::font));
+        // The number takes the field's text colours and font, not the
+        // toolkit's default ink on the dark field.
+        m_chopDivisions->TakeTextLookFromStyle();
     }
     if (Connect(&m_sensitivity, SString("Sensitivity"),
                 [this](const CtrlEvent&) {
