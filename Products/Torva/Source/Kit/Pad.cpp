@@ -167,9 +167,11 @@ void Pad::SwapLayer(unsigned slot, VObjectRef<Layer>& incoming, VObjectRef<Layer
     Edited();
 }
 
+// Layers are published by loads on other threads: read each one once, as published.
 bool Pad::HasValidLayer(unsigned slot) const noexcept
 {
-    return m_layers[slot] && m_layers[slot]->IsWaveformValid();
+    const Layer* layer = GetLayerPtr(slot);
+    return layer && layer->IsWaveformValid();
 }
 
 int Pad::ValidLayerSlots(unsigned* slots) const noexcept
@@ -194,14 +196,21 @@ unsigned Pad::GetNumberOfLayersWithValidAudioFiles() const noexcept
 unsigned Pad::GetFirstEmptyLayerIndex() const noexcept
 {
     for (unsigned slot = 0; slot < kNumberOfLayers; ++slot)
-        if (m_layers[slot] && !m_layers[slot]->IsWaveformValid()) return slot;
+    {
+        const Layer* layer = GetLayerPtr(slot);
+        if (layer && !layer->IsWaveformValid()) return slot;
+    }
     return 0;
 }
 
 bool Pad::IsOneShotPad() const noexcept
 {
     for (unsigned slot = 0; slot < kNumberOfLayers; ++slot)
-        if (HasValidLayer(slot) && m_layers[slot]->GetLayerPlaybackMode() > Layer::OneShotLengthBound) return false;
+    {
+        const Layer* layer = GetLayerPtr(slot);
+        if (layer && layer->IsWaveformValid() && layer->GetLayerPlaybackMode() > Layer::OneShotLengthBound)
+            return false;
+    }
     return true;
 }
 
