@@ -10,7 +10,8 @@ set(TORVA_LONG_TESTS
     "GrooveRender.EveryBlockSizeRendersThePinnedSamples"
     "DemoRender.TheSongRendersTheSameTwiceAudibleUnclippedAndAsLongAsTheSong"
     "MuteSolo.EditorReadsBesideTheAudioThread"
-    "StepSequencerTest.EditsWhilePlayingAreHeardAndShownAsByAFreshSequencer")
+    "StepSequencerTest.EditsWhilePlayingAreHeardAndShownAsByAFreshSequencer"
+    "SteadyBlock.RendersAsTheSubBlockWalksDo")
 
 # Test suites that need an X server: their names begin with XServer.
 set(TORVA_X_TESTS "XServer*")
