@@ -66,6 +66,8 @@ struct Script
     std::vector<int> notWhole = {};
     // These blocks' events reach no voice's sound: each goes steady whole.
     std::vector<int> whole = {};
+    // Frames first .. end (exclusive) of these blocks go steady whole.
+    std::function<bool(int64_t, int64_t)> wholeWithin = nullptr;
 };
 
 class SteadyBlock : public TorvaTest::InstrumentTest
@@ -265,6 +267,10 @@ protected:
             {
                 EXPECT_EQ(wholeNow, wholes + 1) << "block " << b << " did not go steady whole";
             }
+            if (script.wholeWithin && script.wholeWithin(int64_t{b} * block, int64_t{b + 1} * block))
+            {
+                EXPECT_EQ(wholeNow, wholes + 1) << "block " << b << " did not go steady whole";
+            }
             if (b == 1)
             {
                 EXPECT_EQ(voices.GetSteadyBlockCount(), counted) << "the notes' block went steady";
@@ -414,6 +420,54 @@ TEST_F(SteadyBlock, RendersAsTheSubBlockWalksDo)
          nullptr,
          0,
          {12}},
+        // The cut voice, killed, stays listed before the voice that cut it
+        // until its layer's next note: the blocks after it go steady whole.
+        {"a voice killed by its layer's next note lingers among steady ones",
+         RingingKit,
+         [](int b, VST2TestHost& host, Torva& torva)
+         {
+             const int64_t block = torva.getBlockSize();
+             if (b * block > 10000 || 10000 >= (b + 1) * block)
+                 return;
+             host.ClearEvents();
+             host.AddMidiEvent(static_cast<int32_t>(10000 - b * block), 0x90, 36, 100);
+             host.SendEvents();
+         },
+         0,
+         Expect::kSteady,
+         {},
+         40000,
+         nullptr,
+         1,
+         {},
+         {},
+         [](int64_t first, int64_t end) { return first >= 11000 && end <= 40000; }},
+        // Pad 1's second layer sums its two voices in its own bus, which
+        // its stage adds into the pad bus the first layer wrote.
+        {"two layers of overlapping notes on one pad",
+         [](Torva& torva)
+         {
+             RingingKit(torva);
+             const Layer& first = LayerOf(torva, 0, 1);
+             auto layer = VFoundation::MakeRef<Layer>(0, 1, 1, static_cast<ILayerSerializationDelegate*>(&torva),
+                                                      torva.GetSongInfo());
+             layer->SetAudioFile(first.GetAudioFile(), true);
+             layer->SetLayerCutMode(Layer::NotCut);
+             layer->SetLayerParameter(Layer::AmpEnvSustain, 1.0f, Defines::ActualParameter);
+             layer->SetLayerParameter(Layer::AmpEnvHold, 1.0f, Defines::ActualParameter);
+             VFoundation::VObjectRef<Layer> out;
+             torva.GetPadPtr(0, 1)->SwapLayer(1, layer, out);
+         },
+         nullptr,
+         0,
+         Expect::kSteady,
+         {},
+         40000,
+         nullptr,
+         1,
+         {},
+         {},
+         [](int64_t first, int64_t end) { return first >= 8192 && end <= 40000; }},
         {"a gated layer's note-off",
          [](Torva& torva)
          {
@@ -502,7 +556,7 @@ TEST_F(SteadyBlock, RendersAsTheSubBlockWalksDo)
          [](int b, VST2TestHost& host, Torva&) {
              if (b == 0) host.TimeInfo().flags |= kVstTransportPlaying;
          },
-         0, Expect::kHead, {}, 100000, StepDue},
+         0, Expect::kSteady, {}, 100000, StepDue},
         {"a pattern switched on as the host plays",
          [](Torva& torva)
          {
@@ -517,7 +571,7 @@ TEST_F(SteadyBlock, RendersAsTheSubBlockWalksDo)
                  !torva.GetEngine(0)->GetEngineState().IsPatternPowerOn())
                  torva.GetMessagePort()->PostMessageToSynth(MT::e_setPatternPowerState, {0}, {true, false});
          },
-         0, Expect::kHead, {}, 100000, [](int64_t first, int64_t end) {
+         0, Expect::kSteady, {}, 100000, [](int64_t first, int64_t end) {
              return end > 30000 && StepDue(std::max<int64_t>(first, 30000), end);
          }},
     };

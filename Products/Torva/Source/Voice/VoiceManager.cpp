@@ -966,7 +966,13 @@ VoiceManager::SteadyRun VoiceManager::ProcessSteadyBlock(unsigned frames, unsign
     {
         TorvaVoice* voice = m_sortedVoices[steady];
         const Entry& entry = m_entries[steady];
-        if (!voice || entry.free || !(entry.plan & kPlays) || !voice->IsSteadyFromItsRelease(frames)) break;
+        if (!voice || entry.free || !(entry.plan & kPlays)) break;
+        // A killed voice with a voice of its layer after it renders nothing
+        // and closes no stage: every sub-block walk passes it by, and only a
+        // new note of its layer or a steal frees it, neither of which comes
+        // inside a steady block.
+        if (voice->GetVoiceState() == TorvaVoice::kKilled && !(entry.closes & kClosesLayer)) continue;
+        if (!voice->IsSteadyFromItsRelease(frames)) break;
     }
     if (steady == 0) return kSubBlockWalks;
     // Meters not read: the first sub-block's look at the reads, made once. A
@@ -1017,7 +1023,7 @@ std::size_t VoiceManager::PlanPassesThrough(std::size_t limit, bool& engineClose
     m_group = Group{};
     m_group.modCompute = m_delegate->GetModCompute();
     m_padBusWritten = m_engineBusWritten = false;
-    bool layerStarts = true, padStarts = true;
+    bool layerStarts = true, padStarts = true, layerIdle = false;
     std::size_t head = 0;
     engineCloses = false;
     for (std::size_t i = 0; i < limit; ++i)
@@ -1027,12 +1033,19 @@ std::size_t VoiceManager::PlanPassesThrough(std::size_t limit, bool& engineClose
         const bool closesLayer = (entry.closes & kClosesLayer) != 0;
         const bool closesPad = (entry.closes & kClosesPad) != 0;
         if (padStarts) PlanPad(i);
-        if (layerStarts) PlanLayer(i);
+        if (layerStarts)
+        {
+            PlanLayer(i);
+            // A layer kept to its own bus: an idle stage adds the bus into
+            // its pad's target unchanged, sample by sample, however the
+            // block is cut.
+            layerIdle = m_layerDirect || LayerVerdict(i, LastOfLayer(i));
+        }
         padStarts = closesPad;
         layerStarts = closesLayer;
-        // Every voice mixes straight into its pad's target, and every pad
-        // passes on or adds its bus unchanged.
-        if (!m_layerDirect) break;
+        // Every voice mixes into its pad's target, straight or through its
+        // layer's idle stage, and every pad passes on or adds its bus unchanged.
+        if (!layerIdle) break;
         if (closesLayer) TargetWritten() = true;
         if (!closesPad) continue;
         if (!m_padDirect && !m_padIdle) break;
