@@ -904,7 +904,8 @@ TEST(VoiceSampleReadKernels, RunsMixedIntoTheBusGiveTheBitsOfTheStoredRunMixedAf
     constexpr unsigned kMost = 256;
     std::vector<float> amp(kMost), bus(2 * kMost + 8);
     for (size_t i = 0; i < amp.size(); ++i) amp[i] = 0.3f + 0.01f * static_cast<float>(i);
-    for (size_t i = 0; i < bus.size(); ++i) bus[i] = std::cos(0.3f * static_cast<float>(i)) * 0.1f;
+    // Zeros in the bus too, where the sign of a zero read shows.
+    for (size_t i = 0; i < bus.size(); ++i) bus[i] = i % 5 == 0 ? 0.0f : std::cos(0.3f * static_cast<float>(i)) * 0.1f;
     for (const Case& c : cases)
         for (bool peaks : {false, true})
             for (bool judged : {false, true})
@@ -916,7 +917,7 @@ TEST(VoiceSampleReadKernels, RunsMixedIntoTheBusGiveTheBitsOfTheStoredRunMixedAf
                 for (int i = 0; i < kFrames; ++i)
                 {
                     const float x = std::sin(0.05f * static_cast<float>(i));
-                    a[static_cast<size_t>(i)] = c.clean ? 0.5f + 0.25f * x : i % 7 == 0 ? -0.0f : x;
+                    a[static_cast<size_t>(i)] = c.clean ? 0.5f + 0.25f * x : i % 7 == 0 ? (i % 14 ? -0.0f : 0.0f) : x;
                     b[static_cast<size_t>(i)] = std::cos(0.09f * static_cast<float>(i));
                 }
                 if (c.odd >= 0) (c.inRight ? b : a)[static_cast<size_t>(c.odd)] = c.value;
