@@ -746,8 +746,10 @@ TEST(VoiceSampleReadKernels, UnpitchedRunsGiveTheScalarBits)
 // copied when it is a normal number no larger than 2^100 in each channel
 // read; zeros of either sign, denormals, anything larger, infinities and
 // NaN may not, nor may the bits past the last frame, whatever the words
-// held before. Mono, planes, pairs and a wider interleave; a count that
-// ends inside a block of four and inside a word.
+// held before. The summary says every frame is tame only when no channel
+// read holds a value beyond 2^100 or NaN (zeros and denormals are tame).
+// Mono, planes, pairs and a wider interleave; a count that ends inside a
+// block of four and inside a word.
 TEST(VoiceSampleReadKernels, FrameVerdictsCopyOnlyNormalFramesUpToTwoToTheHundred)
 {
     const float inf = std::numeric_limits<float>::infinity();
@@ -778,11 +780,31 @@ TEST(VoiceSampleReadKernels, FrameVerdictsCopyOnlyNormalFramesUpToTwoToTheHundre
         const float* channel1 = c.slots == 0 ? plane.data() : data.data() + (slots > 1 ? 1 : 0);
         std::vector<uint64_t> bits(static_cast<size_t>(VoiceSampleRead::FrameVerdictWords(kFrames)), ~uint64_t{0});
         VoiceSampleRead::JudgeFrames(data.data(), channel1, slots, kFrames, c.stereo, bits.data());
-        const auto bit = [&](int f) { return (bits[static_cast<size_t>(f) / 64] >> (f % 64) & 1) != 0; };
+        const auto bit = [&](int f) { return (bits[1 + static_cast<size_t>(f) / 64] >> (f % 64) & 1) != 0; };
         for (int f = 0; f < kFrames; ++f)
             EXPECT_EQ(bit(f), copyable(value(0, f)) && (!c.stereo || copyable(value(1, f)))) << "frame " << f;
-        for (int f = kFrames; f < static_cast<int>(bits.size()) * 64; ++f) ASSERT_FALSE(bit(f)) << "frame " << f;
+        for (int f = kFrames; f < static_cast<int>(bits.size() - 1) * 64; ++f) ASSERT_FALSE(bit(f)) << "frame " << f;
+        EXPECT_EQ(bits[0], 0u) << "the table holds 3e38, infinities and NaN";
     }
+    // The summary alone: tame files with zeros and denormals, and one wild
+    // value in either channel of a pair, in the last frame or past a word.
+    const auto tame = [](int frames, int slots, bool stereo, int wildAt, float wild) {
+        std::vector<float> data(static_cast<size_t>(frames * slots));
+        for (size_t i = 0; i < data.size(); ++i) data[i] = i % 9 == 0 ? (i % 2 ? -0.0f : 1e-40f) : 0.5f;
+        if (wildAt >= 0) data[static_cast<size_t>(wildAt)] = wild;
+        std::vector<uint64_t> bits(static_cast<size_t>(VoiceSampleRead::FrameVerdictWords(frames)), ~uint64_t{0});
+        VoiceSampleRead::JudgeFrames(data.data(), data.data() + (slots > 1 ? 1 : 0), slots, frames, stereo,
+                                     bits.data());
+        return bits[0];
+    };
+    EXPECT_EQ(tame(70, 2, true, -1, 0.0f), 1u);
+    EXPECT_EQ(tame(70, 1, false, -1, 0.0f), 1u);
+    EXPECT_EQ(tame(70, 2, true, 2 * 69 + 1, nan), 0u);
+    EXPECT_EQ(tame(70, 2, true, 2 * 65, -inf), 0u);
+    EXPECT_EQ(tame(70, 1, false, 69, 0x1p101f), 0u);
+    EXPECT_EQ(tame(70, 1, false, 3, 0x1p100f), 1u);
+    // A mono read looks at channel 0 alone: channel 1's NaN leaves it tame.
+    EXPECT_EQ(tame(70, 2, false, 7, nan), 1u);
 }
 
 // A run mixed straight into the bus, and a stored one by the voice's mix,
@@ -868,11 +890,22 @@ TEST(VoiceSampleReadKernels, RunsMixedIntoTheBusGiveTheBitsOfTheStoredRunMixedAf
         {"clean planes, a long pitched run", 0, 22.0, 1.0001, false, 200, false, -1, 0.0f, false, true},
         {"clean pair, a long run reversed", 2, 250.0, 1.0, true, 200, false, -1, 0.0f, false, true},
         {"pair, a long run with zeros", 2, 21.0, 1.0, false, 200, false},
+        // Zeros in a file with nothing beyond 2^100: with the verdicts, the
+        // blocks holding one take the full sum, the rest are copied.
+        {"clean pair zero right in a long run", 2, 22.0, 1.0, false, 200, false, 121, 0.0f, true, true},
+        {"clean planes zero right in the last block", 0, 22.0, 1.0, false, 32, false, 53, -0.0f, true, true},
+        {"clean mono zero as the first frame", 1, 22.0, 1.0, false, 64, false, 22, -0.0f, false, true},
+        {"clean pair zero just before", 2, 22.0, 1.0, false, 96, false, 21, 0.0f, false, true},
+        {"clean pair zero in the rest of a long odd run", 2, 22.0, 1.0, false, 131, false, 152, -0.0f, false, true},
+        {"clean planes denormal right in a long run", 0, 21.0, 1.0, false, 200, false, 100, -1e-40f, true, true},
+        {"mono, a long run with zeros", 1, 20.0, 1.0, false, 199, false},
+        {"planes, a long run with zeros to the file's end", 0, kFrames - 202.0, 1.0, false, 200, false},
     };
     constexpr unsigned kMost = 256;
     std::vector<float> amp(kMost), bus(2 * kMost + 8);
     for (size_t i = 0; i < amp.size(); ++i) amp[i] = 0.3f + 0.01f * static_cast<float>(i);
-    for (size_t i = 0; i < bus.size(); ++i) bus[i] = std::cos(0.3f * static_cast<float>(i)) * 0.1f;
+    // Zeros in the bus too, where the sign of a zero read shows.
+    for (size_t i = 0; i < bus.size(); ++i) bus[i] = i % 5 == 0 ? 0.0f : std::cos(0.3f * static_cast<float>(i)) * 0.1f;
     for (const Case& c : cases)
         for (bool peaks : {false, true})
             for (bool judged : {false, true})
@@ -884,7 +917,7 @@ TEST(VoiceSampleReadKernels, RunsMixedIntoTheBusGiveTheBitsOfTheStoredRunMixedAf
                 for (int i = 0; i < kFrames; ++i)
                 {
                     const float x = std::sin(0.05f * static_cast<float>(i));
-                    a[static_cast<size_t>(i)] = c.clean ? 0.5f + 0.25f * x : i % 7 == 0 ? -0.0f : x;
+                    a[static_cast<size_t>(i)] = c.clean ? 0.5f + 0.25f * x : i % 7 == 0 ? (i % 14 ? -0.0f : 0.0f) : x;
                     b[static_cast<size_t>(i)] = std::cos(0.09f * static_cast<float>(i));
                 }
                 if (c.odd >= 0) (c.inRight ? b : a)[static_cast<size_t>(c.odd)] = c.value;
@@ -956,6 +989,89 @@ TEST(VoiceSampleReadKernels, RunsMixedIntoTheBusGiveTheBitsOfTheStoredRunMixedAf
                     EXPECT_EQ(gotPeaks[0], 0.05f);
                 }
             }
+}
+
+// A steady voice reads its block's long chunk in one call where ReadsWhole
+// says so, else in the sub-blocks' runs of 32: where it says so, the one
+// call must leave the bus, the peaks, the position and the previous values
+// as the runs of 32 do. Files with zeros (which the copy cannot take) with
+// and without a value beyond 2^100 elsewhere, and the runs it must refuse.
+TEST(VoiceSampleReadKernels, AWholeRunReadsAsItsSubBlocksWhereItSaysSo)
+{
+    constexpr int kFrames = 1200;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case
+    {
+        const char* name;
+        bool zeros;       // a zero every 30 frames, as a sine at 800 Hz has
+        int wild;         // frame holding NaN, or -1
+        double position;
+        double increment;
+        float previous;
+        bool judged;
+        bool whole;       // what ReadsWhole must say
+    };
+    const Case cases[] = {
+        {"clean", false, -1, 40.0, 1.0, 0.1f, true, true},
+        {"zeros", true, -1, 40.0, 1.0, 0.1f, true, true},
+        {"zeros, NaN past the run", true, 1100, 40.0, 1.0, 0.1f, true, false},
+        {"clean, NaN past the run", false, 1100, 40.0, 1.0, 0.1f, true, true},
+        {"clean, NaN two after the run", false, 40 + 480 + 1, 40.0, 1.0, 0.1f, true, false},
+        {"zeros, a zero previous value", true, -1, 60.0, 1.0, 0.0f, true, true},
+        {"zeros, a huge previous value", true, -1, 40.0, 1.0, 3e38f, true, false},
+        {"zeros, a fractional position", true, -1, 40.5, 1.0, 0.1f, true, false},
+        {"zeros, pitched", true, -1, 40.0, 1.0001, 0.1f, true, false},
+        {"zeros, no verdicts", true, -1, 40.0, 1.0, 0.1f, false, false},
+    };
+    constexpr unsigned kCount = 480;
+    std::vector<float> amp(kCount), bus(2 * kCount);
+    for (size_t i = 0; i < amp.size(); ++i) amp[i] = 0.3f + 0.001f * static_cast<float>(i);
+    // Zeros in the bus too, where a signed zero's sign shows.
+    for (size_t i = 0; i < bus.size(); ++i) bus[i] = i % 5 == 0 ? 0.0f : std::cos(0.3f * static_cast<float>(i)) * 0.1f;
+    for (const Case& c : cases)
+        for (int direction : {FE_TONEAREST, FE_DOWNWARD})
+        {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(direction);
+            std::vector<float> a(kFrames), b(kFrames);
+            for (int i = 0; i < kFrames; ++i)
+            {
+                const float x = std::sin(0.05f * static_cast<float>(i));
+                a[static_cast<size_t>(i)] = c.zeros && i % 30 == 0 ? (i % 60 ? -0.0f : 0.0f) : 0.5f + 0.25f * x;
+                b[static_cast<size_t>(i)] = c.zeros && i % 30 == 15 ? 0.0f : 0.5f - 0.25f * x;
+            }
+            if (c.wild >= 0) b[static_cast<size_t>(c.wild)] = nan;
+            std::vector<uint64_t> verdicts(static_cast<size_t>(VoiceSampleRead::FrameVerdictWords(kFrames)));
+            VoiceSampleRead::JudgeFrames(a.data(), b.data(), 1, kFrames, true, verdicts.data());
+            const uint64_t* given = c.judged ? verdicts.data() : nullptr;
+            const VoiceSampleRead::Run start{a.data(), b.data(), 1, c.position, c.increment, c.previous, -c.previous};
+            VDSP::ScopedAudioFloatingPoint floatingPoint(direction);
+            std::vector<float> pieces = bus, whole = bus;
+            float piecePeaks[2] = {0.0f, 0.0f}, wholePeaks[2] = {0.0f, 0.0f};
+            VoiceSampleRead::Run cut = start, one = start;
+            int64_t cutLast = 0, oneLast = 0;
+            bool says;
+            {
+                TorvaTest::ScopedRealtimeCheck check("VoiceSampleRead whole runs");
+                says = VoiceSampleRead::ReadsWhole(start, true, kCount, given);
+                for (unsigned k = 0; k < kCount; k += 32)
+                {
+                    const VoiceSampleRead::Mix piece{amp.data() + k, 0.7f, pieces.data() + k,
+                                                     pieces.data() + kCount + k, piecePeaks};
+                    cutLast = VoiceSampleRead::ReadRunVector(cut, true, false, piece, 32, given);
+                }
+                const VoiceSampleRead::Mix all{amp.data(), 0.7f, whole.data(), whole.data() + kCount, wholePeaks};
+                oneLast = VoiceSampleRead::ReadRunVector(one, true, false, all, kCount, given);
+            }
+            EXPECT_EQ(says, c.whole);
+            if (!says) continue;
+            EXPECT_EQ(std::memcmp(whole.data(), pieces.data(), whole.size() * sizeof(float)), 0);
+            EXPECT_EQ(std::memcmp(wholePeaks, piecePeaks, sizeof(wholePeaks)), 0);
+            EXPECT_EQ(oneLast, cutLast);
+            EXPECT_EQ(one.position, cut.position);
+            EXPECT_EQ(std::memcmp(&one.previous0, &cut.previous0, sizeof(float)), 0);
+            EXPECT_EQ(std::memcmp(&one.previous1, &cut.previous1, sizeof(float)), 0);
+        }
 }
 
 // The 8-lane pitched runs against the scalar run (the reference read's bits)

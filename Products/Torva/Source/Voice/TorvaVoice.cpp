@@ -764,7 +764,7 @@ bool TorvaVoice::MixPlainChunk(unsigned offset, unsigned n, float** outputs) noe
     if (generation != p.m_copyableGeneration) p.SeeCopyableFrames(generation);
     int64_t lastFrame = 0;
     if (n <= static_cast<unsigned>(kDSPBlockSize) ||
-        VoiceSampleRead::CopiesThroughout(r, !p.m_mono, n, p.m_copyableFrames))
+        VoiceSampleRead::ReadsWhole(r, !p.m_mono, n, p.m_copyableFrames))
         lastFrame = VoiceSampleRead::ReadRunVector(r, !p.m_mono, p.m_reversed, mix, n, p.m_copyableFrames);
     else
         // A steady block's long chunk: the runs its sub-blocks would read

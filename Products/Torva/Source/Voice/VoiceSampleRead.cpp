@@ -370,6 +370,15 @@ struct Laid
     }
 };
 
+// Bits from .. from+56 in the low bits: one unaligned load of the bytes
+// holding them (the verdicts' last word spares its reach).
+inline uint64_t BitsFrom(const uint64_t* bits, int64_t from) noexcept
+{
+    uint64_t word;
+    std::memcpy(&word, reinterpret_cast<const unsigned char*>(bits) + (from >> 3), sizeof word);
+    return word >> (from & 7);
+}
+
 // Whether bits from .. to-1 are all set: one unaligned load of the bytes
 // holding up to 57 of them (the verdicts' last word spares its reach).
 [[gnu::always_inline]] inline bool AllSet(const uint64_t* bits, int64_t from, int64_t to) noexcept
@@ -393,6 +402,16 @@ struct Laid
         from += span;
         if (from >= to) return true;
     }
+}
+
+// The verdicts' summary word and their frames' bits.
+inline bool EveryFrameTame(const uint64_t* verdicts) noexcept
+{
+    return (verdicts[0] & 1) != 0;
+}
+inline const uint64_t* FrameBits(const uint64_t* verdicts) noexcept
+{
+    return verdicts + 1;
 }
 
 // The reads no block of four looks at: the previous values, the rest past
@@ -435,11 +454,12 @@ template <bool Stereo, Layout L, class Sink>
     const auto first = static_cast<int64_t>(run.position);
     const int64_t after = first + static_cast<int64_t>(count);
     // Frames judged when the file was loaded: every frame the run reads
-    // copyable, the two after included, spares the look; the previous
-    // values are the run's own.
-    bool copy = copyable && Tame(run.previous0) && (!Stereo || Tame(run.previous1)) &&
-                AllSet(copyable, first, after + 2);
-    if (!copy)
+    // copyable, the two after included, spares the look; so does a file
+    // with no frame beyond kTame, whose blocks holding a zero take the full
+    // sum. The previous values are the run's own.
+    const bool edgesTame = Tame(run.previous0) && (!Stereo || Tame(run.previous1));
+    bool copy = copyable && edgesTame && AllSet(FrameBits(copyable), first, after + 2);
+    if (!copy && !(copyable && edgesTame && EveryFrameTame(copyable)))
     {
         if (!EdgesTame<Stereo, L>(run, first + blocks, after)) return Vector<Stereo, false>(run, given, 0, count);
         // An add cannot be taken back: the frames are looked over first.
@@ -483,11 +503,24 @@ template <bool Stereo, Layout L, class Sink>
         };
         float previous0 = run.previous0;
         float previous1 = run.previous1;
+        // The verdicts, 32 frames at a time, where known: a block of four
+        // copyable frames is copied with no look at its lanes.
+        const uint64_t* bits = copyable ? FrameBits(copyable) : nullptr;
+        uint64_t word = 0;
         for (unsigned i = 0; i < blocks; i += 4)
         {
             const int64_t f = first + i;
+            if ((i & 31) == 0 && bits) word = BitsFrom(bits, f);
             __m128 y0, z0;
             laid.Frames(f, y0, z0);
+            if (bits && ((word >> (i & 31)) & 0xF) == 0xF)
+            {
+                sink.Left(i, y0);
+                if constexpr (Stereo) sink.Right(i, z0);
+                previous0 = lastLane(y0);
+                if constexpr (Stereo) previous1 = lastLane(z0);
+                continue;
+            }
             sink.Left(i, lanes(laid.d0, f, y0, previous0));
             previous0 = lastLane(y0);
             if constexpr (Stereo)
@@ -576,26 +609,32 @@ void JudgeFrames(const float* channel0, const float* channel1, int64_t stride, i
                  uint64_t* bits) noexcept
 {
     std::fill(bits, bits + FrameVerdictWords(frames), uint64_t{0});
-    const auto lanes = [=](const float* d, int64_t f) noexcept {
-        // Past the last frame: a lane that cannot be copied.
+    uint64_t* frameBits = bits + 1;
+    __m128i wild = _mm_setzero_si128();
+    const auto lanes = [&](const float* d, int64_t f) noexcept {
+        // Past the last frame: a lane that cannot be copied, and tame.
         const auto at = [=](int64_t k) noexcept { return k < frames ? d[k * stride] : 0.0f; };
-        return CopyableLanes(Magnitude(_mm_setr_ps(at(f), at(f + 1), at(f + 2), at(f + 3))));
+        __m128i copyable = _mm_set1_epi32(-1);
+        Judge(_mm_setr_ps(at(f), at(f + 1), at(f + 2), at(f + 3)), copyable, wild);
+        return copyable;
     };
     for (int64_t f = 0; f < frames; f += 4)
     {
         __m128i judged = lanes(channel0, f);
         if (stereo) judged = _mm_and_si128(judged, lanes(channel1, f));
         const auto four = static_cast<uint64_t>(_mm_movemask_ps(_mm_castsi128_ps(judged)));
-        bits[f >> 6] |= four << (f & 63);
+        frameBits[f >> 6] |= four << (f & 63);
     }
+    if (_mm_movemask_ps(_mm_castsi128_ps(wild)) == 0) bits[0] = 1;
 }
 
-bool CopiesThroughout(const Run& run, bool stereo, unsigned count, const uint64_t* copyable) noexcept
+bool ReadsWhole(const Run& run, bool stereo, unsigned count, const uint64_t* copyable) noexcept
 {
-    // The test UnpitchedLaidOut makes, over the whole count.
+    // The tests UnpitchedLaidOut makes, over the whole count.
     if (!copyable || !Copies(run, false) || !Tame(run.previous0) || (stereo && !Tame(run.previous1))) return false;
     const auto first = static_cast<int64_t>(run.position);
-    return first >= 0 && AllSet(copyable, first, first + static_cast<int64_t>(count) + 2);
+    return first >= 0 &&
+           (EveryFrameTame(copyable) || AllSet(FrameBits(copyable), first, first + static_cast<int64_t>(count) + 2));
 }
 
 void MixInto(const Mix& mix, const float* left, const float* right, unsigned count) noexcept

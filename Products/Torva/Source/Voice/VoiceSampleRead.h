@@ -93,22 +93,27 @@ int64_t ReadRunVector(Run& run, bool stereo, bool reversed, const Mix& mix, unsi
 
 // A plain copy takes each frame it reads as stored only after looking at
 // it: a zero, a denormal, a value beyond 2^100 or not a number asks for the
-// full sum. The look, made once a file's frames are set: one bit a frame,
-// frame f at bit f % 64 of word f / 64, set when the frame (in channel 1
-// too when stereo) may be copied. bits holds FrameVerdictWords(frames)
-// words, the last spare for the read's loads. Any thread.
+// full sum, and a value beyond 2^100 or not a number anywhere the run reads
+// makes it look at every frame before it adds one. The look, made once a
+// file's frames are set: word 0 says whether every frame (in channel 1 too
+// when stereo) is a number no larger than 2^100 (bit 0 set); then one bit a
+// frame, frame f at bit f % 64 of word 1 + f / 64, set when the frame may
+// be copied. bits holds FrameVerdictWords(frames) words, the last spare for
+// the read's loads. Any thread.
 inline int64_t FrameVerdictWords(int64_t frames) noexcept
 {
-    return frames / 64 + 2;
+    return frames / 64 + 3;
 }
 void JudgeFrames(const float* channel0, const float* channel1, int64_t stride, int64_t frames, bool stereo,
                  uint64_t* bits) noexcept;
 
 // Whether a forward run of count samples at step 1 from a whole position
-// takes the plain copy throughout: the previous values and every frame it
-// reads, the two after included, judged copyable. Then so does every run
-// the count is cut into, one after another. Audio thread.
-bool CopiesThroughout(const Run& run, bool stereo, unsigned count, const uint64_t* copyable) noexcept;
+// reads in one call the bits of the runs the count is cut into, one after
+// another, and looks at none of its frames first: the previous values and
+// every frame it reads, the two after included, judged copyable, or the
+// previous values and every frame of the file no larger than 2^100 (the
+// blocks holding a zero take the full sum). Audio thread.
+bool ReadsWhole(const Run& run, bool stereo, unsigned count, const uint64_t* copyable) noexcept;
 
 // Samples already read mixed into the bus the same way: right null for a
 // mono read into both channels. Audio thread.
