@@ -416,8 +416,10 @@ TEST(MemoryManager, TheFirstBlocksFramesAreBackedApartAndLiveOnInTheirTakes)
     {
         auto manager = std::make_unique<MemoryManager>(nullptr);
         std::vector<VObjectRef<SampleBlock>> recorded(MemoryManager::kSampleBlockRefillBelow);
-        std::thread audio([&] {
-            float left[kFrames], right[kFrames];
+        // On this thread, whose stack is long in use: a new thread's first
+        // touches of its own stack would count.
+        {
+            float left[kFrames] = {}, right[kFrames] = {};
             const float* channels[2] = {left, right};
             const long before = faults();
             {
@@ -435,8 +437,7 @@ TEST(MemoryManager, TheFirstBlocksFramesAreBackedApartAndLiveOnInTheirTakes)
                 }
             }
             burst = faults() - before;
-        });
-        audio.join();
+        }
         ASSERT_TRUE(recorded.back()) << "every block of the first fill was pulled";
         takes.clear();
         for (size_t b = 0; b < recorded.size(); b += 97) takes.push_back(recorded[b]);

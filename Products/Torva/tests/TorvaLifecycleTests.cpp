@@ -438,7 +438,10 @@ TEST_F(InstrumentLifecycle, EveryRoadOfAnEffectBindingMakesItsPoolWholeFirst)
         audio.join();
         EXPECT_EQ(taken, 2u * 1024);
         // The first road's binding is the file the last one loads.
-        if (std::string(row.road) == "a host binding") ASSERT_TRUE(torva->SerializeBindingMap(file, false));
+        if (std::string(row.road) == "a host binding")
+        {
+            ASSERT_TRUE(torva->SerializeBindingMap(file, false));
+        }
         CloseInstrument();
     }
     std::filesystem::remove_all(folder);

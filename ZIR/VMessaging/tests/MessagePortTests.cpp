@@ -183,8 +183,8 @@ TEST(MessagePort, APoolMadeWholeBeforeAPostIsWholeForTheAudioSide)
             port.ProcessSynthMessages();
             std::this_thread::yield();
         }
-        TorvaTest::ScopedRealtimeCheck check("the audio side's takes once the pool is whole");
         std::vector<VObjectRef<Message>> mine(128);
+        TorvaTest::ScopedRealtimeCheck check("the audio side's takes once the pool is whole");
         while (taken < mine.size() && (mine[taken] = port.GetMadeMessage(cls))) ++taken;
         for (size_t i = 0; i < taken; ++i) port.DisposeOfMessage(mine[i]);
     });
