@@ -9,7 +9,10 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
+#include <atomic>
+#include <memory>
 
 using VFoundation::SerializationNode;
 using VFoundation::SString;
@@ -479,4 +482,55 @@ TEST(EngineState, ASavedStateComesBackAsACopyWouldBringIt)
     emptied.Initialize();
     emptied.RestoreFrom(saved);
     EXPECT_EQ(Observed(emptied), before);
+}
+
+// A pad's lanes get their room from the first list written to them: writers
+// on two threads at once (the editor's edit, a restore's copy) make it once
+// between them, and a reader meanwhile finds under every count only entries
+// one of them wrote.
+TEST(EngineState, LanesWrittenFromTwoThreadsAtOnceShareOneRoom)
+{
+    const auto written = [](uint32_t v) { return (v >= 1000 && v < 1300) || (v >= 5000 && v < 5700); };
+    for (int round = 0; round < 20; ++round)
+    {
+        auto state = std::make_unique<EngineState>();
+        TrackAutomationTypes& lanes = state->GetTrackAutoType(9);
+        EngineState source;
+        std::vector<uint32_t> edited(300), copied(700);
+        for (size_t i = 0; i < edited.size(); ++i) edited[i] = 1000 + static_cast<uint32_t>(i);
+        for (size_t i = 0; i < copied.size(); ++i) copied[i] = 5000 + static_cast<uint32_t>(i);
+        source.SetTrackAutomationType(9, copied.data(), static_cast<unsigned>(copied.size()));
+        std::atomic<bool> go{false}, done{false};
+        std::atomic<int> unwritten{0};
+        std::thread reader([&] {
+            while (!done.load())
+            {
+                const unsigned n = lanes.Size();
+                if (n != 0 && n != 300 && n != 700) unwritten.fetch_add(1);
+                for (unsigned i = 0; i < n; i += 37)
+                    if (!written(lanes[i])) unwritten.fetch_add(1);
+            }
+        });
+        std::thread editor([&] {
+            while (!go.load()) std::this_thread::yield();
+            lanes.Assign(edited.data(), static_cast<unsigned>(edited.size()));
+        });
+        std::thread restore([&] {
+            while (!go.load()) std::this_thread::yield();
+            lanes.CopyFrom(source.GetTrackAutoType(9));
+        });
+        go = true;
+        editor.join();
+        restore.join();
+        done = true;
+        reader.join();
+        EXPECT_EQ(unwritten.load(), 0);
+        const unsigned n = lanes.Size();
+        ASSERT_TRUE(n == 300 || n == 700) << n;
+        for (unsigned i = 0; i < n; ++i) ASSERT_TRUE(written(lanes[i])) << "entry " << i;
+    }
+    // A list never written holds no room and reads empty.
+    EngineState fresh;
+    EXPECT_EQ(fresh.GetTrackAutoType(3).Size(), 0u);
+    EXPECT_EQ(fresh.GetTrackAutoType(3)[0], 0u);
 }

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <atomic>
 #include <cstdio>
 #include <functional>
@@ -390,6 +392,73 @@ TEST(MemoryManager, WithoutAPortAndOnDeletionEveryRingIsReleased)
     EXPECT_EQ(Live(SongTrack::TheClass()), 0);
     EXPECT_EQ(Live(Track::TheClass()), 0);
     EXPECT_EQ(ReleaseProbe::Alive(), 0);
+}
+
+// The first 2,000 blocks' frames share one slab, backed when it is made: the
+// sampler's first recording writes every block's frames on the audio thread
+// without a page fault, no block's frames overlap another's, and blocks kept
+// in takes keep their frames after the manager and the rest of the pool are gone.
+TEST(MemoryManager, TheFirstBlocksFramesAreBackedApartAndLiveOnInTheirTakes)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's shadow memory takes first-touch faults of its own";
+#endif
+    constexpr uint32_t kFrames = SampleBlock::kDefaultFrames;
+    const auto faults = [] {
+        rusage usage{};
+        getrusage(RUSAGE_THREAD, &usage);
+        return usage.ru_minflt + usage.ru_majflt;
+    };
+    std::vector<VObjectRef<SampleBlock>> takes;
+    long burst = -1;
+    // The kernel may move a page now and then: tried on a fresh manager again.
+    for (int attempt = 0; attempt < 3 && burst != 0; ++attempt)
+    {
+        auto manager = std::make_unique<MemoryManager>(nullptr);
+        std::vector<VObjectRef<SampleBlock>> recorded(MemoryManager::kSampleBlockRefillBelow);
+        // On this thread, whose stack is long in use: a new thread's first
+        // touches of its own stack would count.
+        {
+            float left[kFrames] = {}, right[kFrames] = {};
+            const float* channels[2] = {left, right};
+            const long before = faults();
+            {
+                TorvaTest::ScopedRealtimeCheck check("a first recording into every pooled block");
+                for (size_t b = 0; b < recorded.size(); ++b)
+                {
+                    recorded[b] = manager->PullSampleBlock();
+                    if (!recorded[b] || !recorded[b]->Init(48000.0f, 2)) break;
+                    for (uint32_t f = 0; f < kFrames; ++f)
+                    {
+                        left[f] = static_cast<float>(b * kFrames + f);
+                        right[f] = -left[f];
+                    }
+                    recorded[b]->Append(channels, 0, kFrames, 2, 48000.0f);
+                }
+            }
+            burst = faults() - before;
+        }
+        ASSERT_TRUE(recorded.back()) << "every block of the first fill was pulled";
+        takes.clear();
+        for (size_t b = 0; b < recorded.size(); b += 97) takes.push_back(recorded[b]);
+        recorded.clear();
+        manager.reset();
+    }
+    EXPECT_EQ(burst, 0);
+    // Each take still holds exactly what was written into it.
+    for (size_t t = 0; t < takes.size(); ++t)
+    {
+        const size_t b = t * 97;
+        ASSERT_EQ(takes[t]->Used(), kFrames);
+        for (uint32_t f = 0; f < kFrames; ++f)
+        {
+            ASSERT_EQ(takes[t]->ChannelData(0)[f], static_cast<float>(b * kFrames + f)) << "block " << b;
+            ASSERT_EQ(takes[t]->ChannelData(1)[f], -static_cast<float>(b * kFrames + f)) << "block " << b;
+        }
+    }
+    EXPECT_EQ(Live(SampleBlock::TheClass()), static_cast<int32_t>(takes.size()));
+    takes.clear();
+    EXPECT_EQ(Live(SampleBlock::TheClass()), 0);
 }
 
 // The editor thread ticks 10,000 times while a simulated audio thread pulls

@@ -3,6 +3,8 @@
 #include "AllocationManager.h"
 #include "AudioFileAllocationMessage.h"
 #include "AudioFileManager.h"
+#include "BindingMap.h"
+#include "BindingTestSupport.h"
 #include "DeallocationMessage.h"
 #include "Editor.h"
 #include "Engine.h"
@@ -15,6 +17,7 @@
 #include "SceneUpdateMessage.h"
 #include "StepRecordMessage.h"
 #include "ScopedRealtimeCheck.h"
+#include "ScratchFiles.h"
 #include "TorvaTestSupport.h"
 #include "UndoManager.h"
 #include "VoiceManager.h"
@@ -23,6 +26,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
+#include <functional>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <map>
@@ -150,8 +155,10 @@ TEST_F(InstrumentLifecycle, PortPoolsAndHandlersAreThoseOfTheSetUp)
     // Each pool promises twice its size, all made now but those of the
     // classes only the editor side, loads and previews take: the scene undo
     // messages' (one all-scenes entry made, the rest as the history fills),
-    // the modulation rows' (one drag's worth), the file replacements' and the
-    // song replacements' (a few); its ring holds three times its size.
+    // the modulation rows' and the effect edits' (one drag's worth; the
+    // audio side takes effect edits only through bindings, whose roads make
+    // that pool whole), the file replacements' and the song replacements' (a
+    // few); its ring holds three times its size.
     struct Pool
     {
         VFoundation::VClass* cls;
@@ -168,7 +175,7 @@ TEST_F(InstrumentLifecycle, PortPoolsAndHandlersAreThoseOfTheSetUp)
         {ReplaceSongMessage::TheClass(), 8, 2},
         {SceneUpdateMessage::TheClass(), kScenes, SceneManager::kNumScenes},
         {VMessaging::TMessage<1, 4>::TheClass(), 1024, 32},
-        {VMessaging::TMessage<4, 4>::TheClass(), 1024, 2048},
+        {VMessaging::TMessage<4, 4>::TheClass(), 1024, 32},
     };
     unsigned long total = 0;
     for (const auto& [cls, size, made] : pools)
@@ -271,6 +278,14 @@ TEST_F(InstrumentLifecycle, TheAudioThreadsFirstBurstFromItsPoolsFaultsNoPage)
     EXPECT_GT(faults() - beforeTouch, 0);
     munmap(fresh, static_cast<size_t>(pageSize));
 
+    // The effect edits' pool is made whole by the road that brings a binding
+    // of that class to the audio side: here a host binding, as the editor posts it.
+    const VFoundation::VObjectRef<Binding> effect =
+        TorvaTest::MakeBinding("FX", "Mix", MessageType::e_setFXParameter, {0, 0, 0, 1}, Binding::kContinuous, true);
+    ASSERT_TRUE(torva->SendMessageToSynth(MessageType::e_bindToVSTParameter, -1, -1, -1, -1, -1, -1, VFoundation::SValue(3),
+                                          VFoundation::SValue(effect.get()), {}));
+    torva->ProcessMessages();
+
     std::vector<VFoundation::VObjectRef<VMessaging::Message>> held(2 * 1024);
     for (VFoundation::VClass* cls :
          {VMessaging::TMessage<6, 3>::TheClass(), VMessaging::TMessage<4, 4>::TheClass(), PlaybackMessage::TheClass(),
@@ -297,6 +312,139 @@ TEST_F(InstrumentLifecycle, TheAudioThreadsFirstBurstFromItsPoolsFaultsNoPage)
         }
         EXPECT_EQ(burst, 0);
     }
+
+    // The pad states are packed, their automation lanes made as a pad first
+    // shows one, and the states and the pool's voices come in blocks backed
+    // at once: every write the audio thread makes to a fresh instance's
+    // engine and pad states and voices, and its reads and clears of a lane
+    // the editor filled, find their pages backed.
+    const uint32_t lanes[3] = {7, 8, 9};
+    torva->GetEngine(2)->GetEngineState().SetTrackAutomationType(5, lanes, 3);
+    long padFaults = -1;
+    uint32_t laneSum = 0;
+    for (int attempt = 0; attempt < 3 && padFaults != 0; ++attempt)
+    {
+        const long before = faults();
+        {
+            TorvaTest::ScopedRealtimeCheck check("a first pass over every engine and pad state and voice");
+            for (int e = 0; e < 8; ++e)
+            {
+                EngineState& state = torva->GetEngine(e)->GetEngineState();
+                for (int pad = 0; pad < EngineState::kNumberOfPads; ++pad)
+                {
+                    PadState& padState = state.GetPadState(static_cast<unsigned>(pad));
+                    state.DoNoteOn(pad, 100, 0.5);
+                    state.UpdateLevelsPad(-0.5f, 0.5f, -0.25f, 0.25f, pad);
+                    state.SetPadQuellixValue(pad, 1, 0.5f);
+                    state.SetPadQuellixValueAux(pad, 2, 0.5f);
+                    state.SetGraphRecordLastCC(pad, 92, 64);
+                    for (int layer = 0; layer < PadState::kNumberOfLayers; ++layer)
+                    {
+                        padState.SetLayerQuellixValue(layer, PadState::kNumberOfLayerParameters - 1, 0.25f);
+                        padState.SetLayerQuellixValueAux(layer, PadState::kNumberOfAuxSends - 1, 0.25f);
+                    }
+                    const TrackAutomationTypes& shown = padState.GetTrackAutoType();
+                    for (unsigned i = 0; i < shown.Size(); ++i) laneSum += shown[i];
+                }
+                state.UpdateLevelsLayer(-0.5f, 0.5f, -0.5f, 0.5f, 7);
+                if (e == 2) state.GetTrackAutoType(5).Clear();
+                state.Initialize();
+            }
+            // The pool's voices sit in one block that came backed.
+            torva->GetVoiceManager()->InitializeVoices();
+            torva->GetVoiceManager()->KillAllVoices();
+        }
+        padFaults = faults() - before;
+        torva->GetEngine(2)->GetEngineState().SetTrackAutomationType(5, lanes, 3);
+    }
+    EXPECT_EQ(padFaults, 0);
+    EXPECT_EQ(laneSum % 24, 0u) << "the lane read back as the editor wrote it";
+    EXPECT_GT(laneSum, 0u);
+}
+
+// An effect-edit binding makes the audio side take from the effect edits'
+// pool, which is made as it is first needed: every road by which such a
+// binding reaches the audio side makes the pool whole before the audio side
+// can take from it, and a plain binding leaves it to be made later.
+TEST_F(InstrumentLifecycle, EveryRoadOfAnEffectBindingMakesItsPoolWholeFirst)
+{
+    using MT = MessageType::EMessageType;
+    VFoundation::VClass* const effectClass = VMessaging::TMessage<4, 4>::TheClass();
+    const std::filesystem::path folder = TorvaTest::MakeScratchFolder("effect-bindings");
+    const VFoundation::SString file((folder / "Effect.torvabinding").c_str());
+    const auto binding = [](bool effect) {
+        return effect ? TorvaTest::MakeBinding("FX", "Mix", MessageType::e_setFXParameter, {0, 0, 0, 1},
+                                               Binding::kContinuous, true)
+                      : TorvaTest::MakeBinding("Engine 1", "Volume", MessageType::e_setEngineParameter, {0, 1});
+    };
+    using VFoundation::SValue;
+    const struct
+    {
+        const char* road;
+        bool effect;
+        std::function<bool(Torva&, Binding*)> take;
+    } roads[] = {
+        {"a host binding", true,
+         [](Torva& t, Binding* b) {
+             return t.SendMessageToSynth(MT::e_bindToVSTParameter, -1, -1, -1, -1, -1, -1, SValue(4), SValue(b), {});
+         }},
+        {"a controller binding", true,
+         [](Torva& t, Binding* b) {
+             return t.SendMessageToSynth(MT::e_bindToMIDICC, -1, -1, -1, -1, -1, -1, SValue(0), SValue(21), SValue(b));
+         }},
+        {"a learn target", true,
+         [](Torva& t, Binding* b) {
+             return t.SendMessageToSynth(MT::e_setTargetLearnBinding, -1, -1, -1, -1, -1, -1, SValue(b), {}, {});
+         }},
+        {"a changed binding", true,
+         [](Torva& t, Binding* b) {
+             return t.SendMessageToSynth(MT::e_bindingChanged, -1, -1, -1, -1, -1, -1, SValue(b), {}, {});
+         }},
+        {"the pattern export's controller binding", true,
+         [](Torva& t, Binding* b) {
+             return t.GetBindingMap()->PostMIDICCBinding(1, 30, VFoundation::VObjectRef<Binding>(b));
+         }},
+        {"a binding file loaded", true,
+         [&file](Torva& t, Binding*) { return t.SerializeBindingMap(file, true); }},
+        {"a plain host binding", false,
+         [](Torva& t, Binding* b) {
+             return t.SendMessageToSynth(MT::e_bindToVSTParameter, -1, -1, -1, -1, -1, -1, SValue(4), SValue(b), {});
+         }},
+    };
+    for (const auto& row : roads)
+    {
+        SCOPED_TRACE(row.road);
+        Torva* torva = MakeInstrument();
+        Torva::Port* port = torva->GetMessagePort();
+        ASSERT_GT(port->UnmadeCount(effectClass), 0u) << "a fresh instance makes the pool later";
+        const VFoundation::VObjectRef<Binding> bound = binding(row.effect);
+        ASSERT_TRUE(row.take(*torva, bound.get()));
+        if (!row.effect)
+        {
+            EXPECT_GT(port->UnmadeCount(effectClass), 0u);
+            CloseInstrument();
+            continue;
+        }
+        EXPECT_EQ(port->UnmadeCount(effectClass), 0u);
+        // The audio side takes its binding in, then finds every message the pool promised.
+        size_t taken = 0;
+        std::thread audio([&] {
+            std::vector<VFoundation::VObjectRef<VMessaging::Message>> held(2 * 1024);
+            TorvaTest::ScopedRealtimeCheck check("the audio side after the road");
+            torva->ProcessMessages();
+            while (taken < held.size() && (held[taken] = port->GetMadeMessage(effectClass))) ++taken;
+            for (size_t i = 0; i < taken; ++i) port->DisposeOfMessage(held[i]);
+        });
+        audio.join();
+        EXPECT_EQ(taken, 2u * 1024);
+        // The first road's binding is the file the last one loads.
+        if (std::string(row.road) == "a host binding")
+        {
+            ASSERT_TRUE(torva->SerializeBindingMap(file, false));
+        }
+        CloseInstrument();
+    }
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <initializer_list>
 #include <memory>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -172,7 +173,9 @@ public:
     // made one at a time by the GetMessage that finds the pool empty, so at
     // most as many exist as the pool promised, and taking the last one fails
     // as it would have. Premake fewer only for a class no audio-thread code
-    // takes (an editor's undo copies): there a take may allocate.
+    // takes (an editor's undo copies), or one whose every road to the audio
+    // side makes the pool whole first (MakePoolWhole) and which the audio
+    // side takes with GetMadeMessage: elsewhere a take may allocate.
     void RegisterMessageOfType(VClass* cls, int32_t poolSize, int32_t premade = -1)
     {
         if (!cls || messagePools.Find(cls)) return;
@@ -230,9 +233,56 @@ public:
         Queue* pool = messagePools.Find(cls);
         if (!pool) return {};
         VObjectRef<Message> message;
-        if (!pool->ring.PopObject(message) && !(message = MakeUnmade(*pool, cls))) return {};
+        if (!pool->ring.PopObject(message))
+        {
+            if (!(message = MakeUnmade(*pool, cls))) return {};
+            DoneMaking(*pool); // taken: it is the caller's
+        }
         message->Initialize();
         return message;
+    }
+
+    // A pooled message that is already made, or empty: never makes one, so
+    // it neither allocates nor calls out. For the audio thread's takes from a
+    // pool whose messages are made on demand (MakePoolWhole).
+    VObjectRef<Message> GetMadeMessage(const VClass* cls) noexcept
+    {
+        Queue* pool = messagePools.Find(cls);
+        VObjectRef<Message> message;
+        if (!pool || !pool->ring.PopObject(message)) return {};
+        message->Initialize();
+        return message;
+    }
+
+    // Makes every message the class's pool still owes and puts it in the
+    // pool; returns once none is owed or being made by another thread, so
+    // that the audio thread may take from the pool from then on. True when
+    // the pool is whole (at once when it is). Editor, job and restoring
+    // threads, any number at once; never the audio thread.
+    bool MakePoolWhole(const VClass* cls) noexcept
+    {
+        Queue* pool = messagePools.Find(cls);
+        if (!pool) return false;
+        while (VObjectRef<Message> message = MakeUnmade(*pool, cls))
+        {
+            if (!pool->ring.PushObject(message)) disposalQueue.ring.PushObject(message);
+            DoneMaking(*pool);
+        }
+        // A message another thread is making for the pool lands there soon
+        // (seen through the count it took off the owed ones).
+        (void)pool->unmade.load(std::memory_order_acquire);
+        while (pool->making.load(std::memory_order_acquire) > 0) std::this_thread::yield();
+        return pool->unmade.load(std::memory_order_acquire) == 0;
+    }
+
+    // Called with every message posted to the synth before it is queued, on
+    // the posting thread: an owner makes ready there what the audio side's
+    // handling of it will take (a pool made whole). Null: none. Set-up only.
+    using SynthPostHook = void (*)(void* context, TMessagePort& port, const Message& message) noexcept;
+    void SetSynthPostHook(SynthPostHook hook, void* context) noexcept
+    {
+        synthPostHook = hook;
+        synthPostContext = context;
     }
 
     VObjectRef<Message> GetAllocatableMessage(const VClass* cls)
@@ -256,6 +306,7 @@ public:
     bool PostMessageToSynth(VObjectRef<Message>& message)
     {
         if (!message) return false;
+        if (synthPostHook) synthPostHook(synthPostContext, *this, *message);
         if (logPostsToSynth.load(std::memory_order_relaxed) &&
             !unloggedThreads.Contains(VFoundation::VThread::GetCurrentThreadID()))
             logger.LogMessage(message.get());
@@ -515,8 +566,10 @@ private:
             ring.MakeResident();
             capacity = n;
         }
-        // A pool's messages not made yet (RegisterMessageOfType's premade).
+        // A pool's messages not made yet (RegisterMessageOfType's premade),
+        // and those being made right now.
         std::atomic<unsigned long> unmade{0};
+        std::atomic<unsigned long> making{0};
     };
 
     // One of the pool's messages not made yet; empty when all were made.
@@ -524,21 +577,32 @@ private:
     static VObjectRef<Message> MakeUnmade(Queue& pool, const VClass* cls) noexcept
     {
         unsigned long left = pool.unmade.load(std::memory_order_relaxed);
-        while (left > 0 && !pool.unmade.compare_exchange_weak(left, left - 1, std::memory_order_relaxed))
-        {
-        }
         if (left == 0) return {};
+        // Counted as being made before it stops being owed, so that a thread
+        // waiting for the pool to be whole sees it one way or the other.
+        pool.making.fetch_add(1, std::memory_order_relaxed);
+        while (left > 0 && !pool.unmade.compare_exchange_weak(left, left - 1, std::memory_order_acq_rel))
+        {
+        }
         VObjectRef<Message> message;
-        try
+        if (left > 0)
         {
-            message = VFoundation::VObjectRefCast<Message>(cls->NewInstance());
+            try
+            {
+                message = VFoundation::VObjectRefCast<Message>(cls->NewInstance());
+            }
+            catch (...)
+            {
+            }
+            if (!message) pool.unmade.fetch_add(1, std::memory_order_relaxed); // still owed
         }
-        catch (...)
-        {
-        }
-        if (!message) pool.unmade.fetch_add(1, std::memory_order_relaxed); // still owed
+        // A message made stays counted as being made until the caller has
+        // it where it goes (DoneMaking).
+        if (!message) DoneMaking(pool);
         return message;
     }
+
+    static void DoneMaking(Queue& pool) noexcept { pool.making.fetch_sub(1, std::memory_order_release); }
 
     static VObjectRef<Message> Prepare(VObjectRef<Message> message, uint32_t type,
                                        std::initializer_list<int32_t> indices,
@@ -646,6 +710,8 @@ private:
     }
 
     VClass* const mainClass;
+    SynthPostHook synthPostHook = nullptr;
+    void* synthPostContext = nullptr;
     Queue editorQueue;
     Queue synthQueue;
     Queue disposalQueue;

@@ -132,6 +132,78 @@ TEST(MessagePort, APoolMadeOnDemandKeepsItsPromise)
     EXPECT_EQ(made.load(), 128);
 }
 
+// A pool made on demand that the audio side takes from: the audio side's
+// take never makes a message, and the threads that need the pool make it
+// whole before their post (the post hook sees each message first), so the
+// audio side, once it has their posts, finds every message the pool
+// promised, while an editor thread goes on taking and making at once.
+TEST(MessagePort, APoolMadeWholeBeforeAPostIsWholeForTheAudioSide)
+{
+    VClass* const cls = DerivedMessage::TheClass();
+    Port port(8);
+    port.RegisterMessageOfType(cls, 64, 0);
+    {
+        TorvaTest::ScopedRealtimeCheck check("an audio-side take from a pool still owed");
+        EXPECT_FALSE(port.GetMadeMessage(cls)) << "nothing is made, and the take makes nothing";
+    }
+    EXPECT_EQ(port.UnmadeCount(cls), 128u);
+
+    struct Hooked
+    {
+        std::atomic<int> seen{0};
+        VClass* cls;
+    } hooked{{0}, cls};
+    port.SetSynthPostHook(
+        [](void* context, Port& p, const Message& message) noexcept {
+            auto* h = static_cast<Hooked*>(context);
+            if (message.GetMessageType() == 7 && p.MakePoolWhole(h->cls)) h->seen.fetch_add(1);
+        },
+        &hooked);
+    CountingHandler audio;
+    port.RegisterHandler(MainMessage::TheClass(), &audio, port.SynthHandlers());
+
+    std::atomic<bool> go{false};
+    std::vector<VObjectRef<Message>> editorHeld;
+    std::thread editor([&] {
+        while (!go.load()) std::this_thread::yield();
+        for (int i = 0; i < 20; ++i)
+            if (VObjectRef<Message> m = port.GetMessage(cls)) editorHeld.push_back(std::move(m));
+    });
+    const auto poster = [&] {
+        while (!go.load()) std::this_thread::yield();
+        EXPECT_TRUE(port.PostMessageToSynth(7, {}, {}));
+    };
+    std::thread first(poster), second(poster);
+    go = true;
+    size_t taken = 0;
+    std::thread audioThread([&] {
+        // Bounded: two posts arrive long before this runs out.
+        for (int spin = 0; spin < 50'000'000 && audio.calls < 2; ++spin)
+        {
+            port.ProcessSynthMessages();
+            std::this_thread::yield();
+        }
+        std::vector<VObjectRef<Message>> mine(128);
+        TorvaTest::ScopedRealtimeCheck check("the audio side's takes once the pool is whole");
+        while (taken < mine.size() && (mine[taken] = port.GetMadeMessage(cls))) ++taken;
+        for (size_t i = 0; i < taken; ++i) port.DisposeOfMessage(mine[i]);
+    });
+    first.join();
+    second.join();
+    audioThread.join();
+    editor.join();
+    EXPECT_EQ(hooked.seen.load(), 2) << "each post found the pool whole before it was queued";
+    EXPECT_EQ(audio.calls, 2);
+    EXPECT_EQ(port.UnmadeCount(cls), 0u);
+    // What the editor held when the audio side took, and what it took after
+    // the audio side handed its share back, add up to the promise.
+    EXPECT_GE(taken + editorHeld.size(), 128u);
+    EXPECT_LE(editorHeld.size(), 20u);
+    for (VObjectRef<Message>& m : editorHeld) port.DisposeOfMessage(m);
+    EXPECT_EQ(port.Pool(cls)->availableCount.load(), 128) << "no message more than the promise was made";
+    port.SetSynthPostHook(nullptr, nullptr);
+}
+
 TEST(MessagePort, ExhaustedPoolDropsAndFullQueueReportsFailure)
 {
     Port port(2);

@@ -64,6 +64,27 @@ BindingMap::~BindingMap()
     LifecycleTrace::Record("-BindingMap");
 }
 
+void BindingMap::MakePoolReadyFor(Port& port, const Binding& binding) noexcept
+{
+    const Message* prototype = binding.GetMessagePrototype();
+    if (prototype && port.UnmadeCount(prototype->Class()) > 0) port.MakePoolWhole(prototype->Class());
+}
+
+void BindingMap::MakePoolsReadyFor(Port& port, const Message& message) noexcept
+{
+    for (unsigned long i = 0; i < message.GetNumberOfMessageValues(); ++i)
+    {
+        const VFoundation::VValue& value = message.GetMessageValue(i);
+        if (value.GetValueType() != VFoundation::SValue::kValueObject) continue;
+        const VFoundation::VObject* object = value.ValueAsObject();
+        if (!object || !object->IsKindOfClass(Binding::TheClass())) continue;
+        const Message* prototype = static_cast<const Binding*>(object)->GetMessagePrototype();
+        if (!prototype || port.UnmadeCount(prototype->Class()) == 0) continue;
+        if (port.unloggedThreads.Contains(VFoundation::VThread::GetCurrentThreadID())) continue;
+        port.MakePoolWhole(prototype->Class());
+    }
+}
+
 // --- helpers
 
 uint64_t BindingMap::IdentityKey(const Binding& binding) noexcept
@@ -589,6 +610,7 @@ void BindingMap::SerializeFromData(SerializationNode& node)
         if (!child || child->GetClassName() != bindingClass) return {};
         BindingRef binding = Binding::NewTyped();
         if (!binding || !binding->Restore(*child)) return {};
+        if (m_port) MakePoolReadyFor(*m_port, *binding);
         return binding;
     };
     auto release = [&](unsigned slotIndex) {

@@ -167,6 +167,18 @@ public:
     // One value into one posted message (dropped when the pool is empty).
     void ProcessABinding(Binding* binding, float value) noexcept;
 
+    // --- the pools the bindings take from. An effect prototype's pool is
+    // made on demand, so each road that brings a binding to the live tables
+    // makes its pool whole first: the audio side then never finds a message
+    // of it still owed.
+
+    // For every binding the message carries. Every thread that posts to the
+    // synth, before the post (the port's post hook); on the audio side's own
+    // threads it only looks, since the bindings they post are live already.
+    static void MakePoolsReadyFor(Port& port, const Message& message) noexcept;
+    // For one binding. Set-up threads (a restore).
+    static void MakePoolReadyFor(Port& port, const Binding& binding) noexcept;
+
     // --- persistence: "HostBindingCount%d", "Auto%dBinding%d",
     // "MIDI%dCC%dBindingCount", "MIDI%dCC%dBinding%d", version 2. Storing
     // reads the snapshot (any thread); restoring replaces every binding and

@@ -73,7 +73,9 @@ void BindingMap::ProcessABinding(Binding* binding, float value) noexcept
 {
     const Message* prototype = binding ? binding->GetMessagePrototype() : nullptr;
     if (!prototype || !m_port) return;
-    VObjectRef<Message> message = m_port->GetMessage(prototype->Class());
+    // Made messages only: the road that brought the binding made its pool
+    // whole (MakePoolReadyFor), so nothing is ever made here.
+    VObjectRef<Message> message = m_port->GetMadeMessage(prototype->Class());
     if (!message) return; // the pool is empty: this value is dropped
     message->CopyFrom(*prototype);
 

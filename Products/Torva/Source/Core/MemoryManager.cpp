@@ -8,6 +8,12 @@
 #include "StepStorage.h"
 #include "Track.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <memory>
+#include <new>
+
 using VFoundation::MakeRef;
 using VFoundation::VObject;
 using VFoundation::VObjectRef;
@@ -19,6 +25,29 @@ void IMemoryManagerDelegate::DeleteLayer(VObjectRef<Layer>& layer) noexcept
     layer.reset();
 }
 
+namespace {
+
+std::size_t WholePages(std::size_t bytes) noexcept
+{
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    return (bytes + page - 1) / page * page;
+}
+
+} // namespace
+
+void* MemoryManager::AllocateResident(std::size_t bytes)
+{
+    const std::size_t size = WholePages(bytes == 0 ? 1 : bytes);
+    void* memory = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (memory == MAP_FAILED) throw std::bad_alloc();
+    return memory;
+}
+
+void MemoryManager::FreeResident(void* memory, std::size_t bytes) noexcept
+{
+    if (memory) ::munmap(memory, WholePages(bytes == 0 ? 1 : bytes));
+}
+
 MemoryManager::MemoryManager(Port* port) : m_port(port)
 {
     m_patternTracks.SetCapacity(kPatternTrackPoolSize);
@@ -27,9 +56,25 @@ MemoryManager::MemoryManager(Port* port) : m_port(port)
     m_releaseRing.MakeResident();
     m_sampleBlocks.SetCapacity(kSampleBlockPoolSize);
     m_songTracks.SetCapacity(kSongTrackPoolSize);
-    AllocateSampleBlocks(kSampleBlockRefillBelow);
+    AllocateFirstSampleBlocks();
     AllocateSongTracks();
     AllocatePatternTracks();
+}
+
+// The first fill's frames come in one slab, backed at once (the sampler
+// writes them on the audio thread); later refills make their own.
+void MemoryManager::AllocateFirstSampleBlocks()
+{
+    constexpr size_t kFloats = size_t{SampleBlock::kDefaultFrames} * SampleBlock::kDefaultChannels;
+    constexpr size_t kBytes = kFloats * sizeof(float) * kSampleBlockRefillBelow;
+    const std::shared_ptr<float> slab(static_cast<float*>(AllocateResident(kBytes)),
+                                      [](float* memory) { FreeResident(memory, kBytes); });
+    for (size_t i = 0; i < size_t{kSampleBlockRefillBelow}; ++i)
+    {
+        VObjectRef<SampleBlock> block = MakeRef<SampleBlock>(SampleBlock::kDefaultFrames, SampleBlock::kDefaultChannels,
+                                                             std::shared_ptr<float>(slab, slab.get() + i * kFloats));
+        if (!m_sampleBlocks.PushObject(block)) return;
+    }
 }
 
 // The rings release what they hold as they go.

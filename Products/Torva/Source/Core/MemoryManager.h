@@ -10,6 +10,7 @@
 #include "VObjectRingBuffer.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 class SampleBlock;
@@ -39,6 +40,14 @@ public:
     // tracks. The port is not owned and may be null (then every hand-back goes
     // through the release ring). Editor thread.
     explicit MemoryManager(Port* port);
+
+    // Zeroed memory whose pages are all backed at once, in one call rather
+    // than a fault at a time as they are first touched: for blocks the audio
+    // thread writes all over (it must find them backed) that are made in
+    // bulk. Whole pages; bad_alloc when none are to be had. Set-up threads.
+    static void* AllocateResident(std::size_t bytes);
+    // What AllocateResident gave, with the same size. Any thread but the audio thread.
+    static void FreeResident(void* memory, std::size_t bytes) noexcept;
     // Releases what the four rings still hold. Delete the port first: it
     // calls this handler. Editor thread.
     ~MemoryManager() override;
@@ -95,6 +104,7 @@ private:
     }
 
     void AllocateSampleBlocks(int32_t upTo);
+    void AllocateFirstSampleBlocks();
     void AllocateSongTracks();
     void AllocatePatternTracks();
     // The editor-side rule: sample blocks and song tracks go back to their

@@ -289,7 +289,17 @@ void Torva::SetupManagers()
     // alone (no binding's prototype is of this class), so its messages are
     // made as they are first taken. The audio thread only hands them back.
     m_messagePort->RegisterMessageOfType(VMessaging::TMessage<1, 4>::TheClass(), -1, kPremadeModulationMessages);
-    m_messagePort->RegisterMessageOfType(VMessaging::TMessage<4, 4>::TheClass(), -1);
+    // Effect-parameter edits: the editor side takes them, and the audio
+    // thread only through a binding whose prototype is one. Every road that
+    // brings such a binding to the audio side makes the pool whole first
+    // (BindingMap::MakePoolsReadyFor, here for every post), so it too is made
+    // as it is first needed.
+    m_messagePort->RegisterMessageOfType(VMessaging::TMessage<4, 4>::TheClass(), -1, kPremadeModulationMessages);
+    m_messagePort->SetSynthPostHook(
+        [](void*, Port& port, const VMessaging::Message& message) noexcept {
+            BindingMap::MakePoolsReadyFor(port, message);
+        },
+        nullptr);
 
     VMessaging::HandlerMap& synth = m_messagePort->SynthHandlers();
     m_messagePort->RegisterHandler(VMessaging::TMessage<6, 3>::TheClass(), this, synth);

@@ -1,5 +1,7 @@
 #include "EngineState.h"
 
+#include "MemoryManager.h"
+
 #include "NodeValues.h"
 #include "SerializationNode.h"
 
@@ -115,6 +117,16 @@ void EngineState::PatternScrollViewState::Serialize(SerializationNode& node, VFo
 }
 
 // ---- EngineState
+
+void* EngineState::operator new(std::size_t size)
+{
+    return MemoryManager::AllocateResident(size);
+}
+
+void EngineState::operator delete(void* memory, std::size_t size) noexcept
+{
+    MemoryManager::FreeResident(memory, size);
+}
 
 EngineState::EngineState() : VObject(TheClass()), m_padSelection(kInitialPadSelection)
 {

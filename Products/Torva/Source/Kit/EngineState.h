@@ -10,6 +10,7 @@
 #include "VObject.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 class EngineState : public VFoundation::VObject
@@ -44,6 +45,10 @@ public:
 
     EngineState();
     ~EngineState() override;
+    // The audio thread writes all over a state, so every page of it must be
+    // backed: it comes backed in one call, not a fault at a time.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* memory, std::size_t size) noexcept;
     EngineState(const EngineState&) = delete;
     EngineState& operator=(const EngineState&) = delete;
 
@@ -53,7 +58,7 @@ public:
     void CopyFrom(const EngineState& other);
 
     // What CopyFrom takes, held compactly (about 40 KB where a state takes
-    // 64 pages): the export's copy of each engine while it renders.
+    // about 40 pages): the export's copy of each engine while it renders.
     struct Saved
     {
         bool needsResync = false;
@@ -230,7 +235,7 @@ private:
 
     // What the sequencer reads of every engine each sub-block, and what every
     // voice of the engine reads each chunk, on one line of its own at the
-    // front, not 415 KB in behind the pad states.
+    // front, not behind the pad states.
     alignas(64) std::atomic<int32_t> m_currentPattern;
     std::atomic<bool> m_patternPower;
     std::atomic<bool> m_needsResync;

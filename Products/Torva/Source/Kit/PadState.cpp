@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <iterator>
+#include <new>
 #include <system_error>
 
 using VFoundation::SerializationNode;
@@ -48,21 +49,47 @@ bool IsExistingFolder(const SString& path)
 
 // ---- Automation types
 
+TrackAutomationTypes::~TrackAutomationTypes()
+{
+    delete[] m_entries.load(std::memory_order_relaxed);
+}
+
+uint32_t* TrackAutomationTypes::Room() noexcept
+{
+    uint32_t* entries = m_entries.load(std::memory_order_acquire);
+    if (entries) return entries;
+    // Left unset: only entries written before the count that covers them
+    // are read.
+    uint32_t* made = new (std::nothrow) uint32_t[kCapacity];
+    if (!made) return nullptr;
+    if (m_entries.compare_exchange_strong(entries, made, std::memory_order_acq_rel, std::memory_order_acquire))
+        return made;
+    delete[] made; // another writer made it first
+    return entries;
+}
+
 void TrackAutomationTypes::Assign(const uint32_t* types, unsigned count) noexcept
 {
     count = std::min(count, kCapacity);
     // Emptied first, so that a reader never sees entries beyond what is written.
     m_count.store(0, std::memory_order_release);
-    for (unsigned i = 0; i < count; ++i) Store(i, types[i]);
+    if (count == 0) return;
+    uint32_t* entries = Room();
+    if (!entries) return;
+    for (unsigned i = 0; i < count; ++i) std::atomic_ref<uint32_t>(entries[i]).store(types[i], std::memory_order_relaxed);
     m_count.store(count, std::memory_order_release);
 }
 
 void TrackAutomationTypes::CopyFrom(const TrackAutomationTypes& other) noexcept
 {
     if (&other == this) return;
-    const unsigned count = other.Size();
+    const unsigned count = std::min(other.Size(), kCapacity);
     m_count.store(0, std::memory_order_release);
-    for (unsigned i = 0; i < count; ++i) Store(i, other[i]);
+    if (count == 0) return;
+    uint32_t* entries = Room();
+    if (!entries) return;
+    for (unsigned i = 0; i < count; ++i)
+        std::atomic_ref<uint32_t>(entries[i]).store(other[i], std::memory_order_relaxed);
     m_count.store(count, std::memory_order_release);
 }
 

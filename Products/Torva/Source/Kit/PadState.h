@@ -61,39 +61,47 @@ private:
 };
 
 // The automation lanes shown for a track: fixed room for the most a restore
-// reads, so that emptying the list on the audio thread frees nothing.
+// reads, so that emptying the list on the audio thread frees nothing. The
+// room is made by the first write of a list that is not empty and kept until
+// the list goes: most pads never show a lane, and their states then stay a
+// few pages, packed together.
 class TrackAutomationTypes
 {
 public:
     static constexpr unsigned kCapacity = 1024;
 
     TrackAutomationTypes() noexcept : m_count(0) {}
-    // Entries past the capacity are dropped. Editor thread.
+    ~TrackAutomationTypes();
+    TrackAutomationTypes(const TrackAutomationTypes&) = delete;
+    TrackAutomationTypes& operator=(const TrackAutomationTypes&) = delete;
+    // Entries past the capacity are dropped; with no room to be had, the
+    // list is left empty. Editor thread (set-up threads; allocates once).
     void Assign(const uint32_t* types, unsigned count) noexcept;
     // Audio thread.
     void Clear() noexcept { m_count.store(0, std::memory_order_release); }
     // Any thread.
     unsigned Size() const noexcept { return m_count.load(std::memory_order_acquire); }
+    // Entry i below Size() (0 where the list never held one).
     uint32_t operator[](unsigned i) const noexcept
     {
-        return std::atomic_ref<uint32_t>(m_entries[i]).load(std::memory_order_relaxed);
+        uint32_t* entries = m_entries.load(std::memory_order_acquire);
+        return entries ? std::atomic_ref<uint32_t>(entries[i]).load(std::memory_order_relaxed) : 0;
     }
+    // As Assign, from another list.
     void CopyFrom(const TrackAutomationTypes& other) noexcept;
 
 private:
-    void Store(unsigned i, uint32_t type) noexcept
-    {
-        std::atomic_ref<uint32_t>(m_entries[i]).store(type, std::memory_order_relaxed);
-    }
+    // The room, made by the first caller that needs it (null when none
+    // could be had). Set-up threads.
+    uint32_t* Room() noexcept;
 
     std::atomic<unsigned> m_count;
     // Only the first Size() are ever read, each written before the count
-    // that covers it. Left unset, the entries a pad never uses (most of
-    // them, in every state) keep their pages out of memory.
-    alignas(std::atomic_ref<uint32_t>::required_alignment) mutable uint32_t m_entries[kCapacity];
+    // that covers it; the pointer is published before any count above 0.
+    std::atomic<uint32_t*> m_entries{nullptr};
 };
 
-class alignas(4096) PadState : public VFoundation::VObject
+class PadState : public VFoundation::VObject
 {
 public:
     V_DECLARE_CLASS(PadState)
@@ -252,7 +260,5 @@ private:
     mutable std::mutex m_browserLocationLock;
     VFoundation::VFixedString<260> m_browserLocation;
     std::atomic<bool> m_hasBrowserLocation;
-    // Last, and the state a page apart: the lane entries a pad never uses
-    // then fill pages nothing else writes (TrackAutomationTypes).
     TrackAutomationTypes m_automationTypes;
 };

@@ -2,6 +2,7 @@
 
 #include <cassert>
 #include <cstring>
+#include <utility>
 
 V_IMPLEMENT_CLASS_RECORD(SampleBlock, VFoundation::VObject, "SampleBlock")
 V_IMPLEMENT_CLASS_EMPTY_HOOKS(SampleBlock)
@@ -12,8 +13,16 @@ VFoundation::VObjectRef<VFoundation::VObject> SampleBlock::New()
 }
 
 SampleBlock::SampleBlock(uint32_t frames, uint32_t channels)
+    : SampleBlock(frames, channels,
+                  frames && channels ? std::shared_ptr<float>(new float[static_cast<size_t>(frames) * channels](),
+                                                              std::default_delete<float[]>())
+                                     : std::shared_ptr<float>())
+{
+}
+
+SampleBlock::SampleBlock(uint32_t frames, uint32_t channels, std::shared_ptr<float> samples)
     : VObject(TheClass()), m_frames(frames), m_channels(channels), m_channelsInUse(channels),
-      m_samples(static_cast<size_t>(frames) * channels, 0.0f)
+      m_samples(std::move(samples))
 {
 }
 
@@ -57,10 +66,10 @@ bool SampleBlock::Append(const float* const* channels, uint32_t offset, uint32_t
 
 float* SampleBlock::ChannelData(uint32_t index) noexcept
 {
-    return index < m_channelsInUse ? m_samples.data() + static_cast<size_t>(index) * m_frames : nullptr;
+    return index < m_channelsInUse ? m_samples.get() + static_cast<size_t>(index) * m_frames : nullptr;
 }
 
 const float* SampleBlock::ChannelData(uint32_t index) const noexcept
 {
-    return index < m_channelsInUse ? m_samples.data() + static_cast<size_t>(index) * m_frames : nullptr;
+    return index < m_channelsInUse ? m_samples.get() + static_cast<size_t>(index) * m_frames : nullptr;
 }

@@ -6,7 +6,7 @@
 #include "VObject.h"
 
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 class SampleBlock : public VFoundation::VObject
 {
@@ -19,6 +19,10 @@ public:
     // `frames` per channel for `channels` channels; SampleBlock::New makes an
     // empty block (0, 0). Editor thread (allocates).
     explicit SampleBlock(uint32_t frames = kDefaultFrames, uint32_t channels = kDefaultChannels);
+    // The same on `frames * channels` zeroed floats of a slab cut for many
+    // blocks: the block keeps the slab alive, which goes with its last
+    // block (a block that left for a take keeps its frames). Editor thread.
+    SampleBlock(uint32_t frames, uint32_t channels, std::shared_ptr<float> samples);
     ~SampleBlock() override;
     SampleBlock(const SampleBlock&) = delete;
     SampleBlock& operator=(const SampleBlock&) = delete;
@@ -55,6 +59,6 @@ private:
     uint32_t m_channels;
     uint32_t m_channelsInUse;
     float m_sampleRate = 44100.0f;
-    // Channel c at c * m_frames.
-    std::vector<float> m_samples;
+    // Channel c at c * m_frames: the block's own, or its part of a slab.
+    std::shared_ptr<float> m_samples;
 };

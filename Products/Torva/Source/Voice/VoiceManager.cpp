@@ -12,6 +12,7 @@
 #include "IVoiceDelegate.h"
 #include "Layer.h"
 #include "LifecycleTrace.h"
+#include "MemoryManager.h"
 #include "MessageType.h"
 #include "Options.h"
 #include "Pad.h"
@@ -28,6 +29,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <new>
 #include <utility>
 
 using VFoundation::VObjectRef;
@@ -104,9 +106,24 @@ VoiceManager::VoiceManager()
     : m_normalPool(kNumberOfNormalVoices, this), m_timeStretchPool(kNumberOfTimeStretchVoices, this)
 {
     LifecycleTrace::Record("+VoiceManager");
+    // Normal voices first, then the time-stretch voices, one after another.
+    static_assert(sizeof(TorvaVoice) % alignof(TorvaVoice) == 0);
+    m_voiceBlock = MemoryManager::AllocateResident(sizeof(TorvaVoice) * kNumberOfPoolVoices);
+    auto* slots = static_cast<TorvaVoice*>(m_voiceBlock);
+    unsigned made = 0;
+    try
+    {
+        for (; made < kNumberOfPoolVoices; ++made) new (slots + made) TorvaVoice(made >= kNumberOfNormalVoices);
+    }
+    catch (...)
+    {
+        while (made > 0) slots[--made].~TorvaVoice();
+        MemoryManager::FreeResident(m_voiceBlock, sizeof(TorvaVoice) * kNumberOfPoolVoices);
+        throw;
+    }
     for (unsigned i = 0; i < kNumberOfNormalVoices; ++i)
     {
-        m_normalVoices[i] = new TorvaVoice(false);
+        m_normalVoices[i] = slots + i;
         m_normalVoices[i]->Retain();
         m_normalVoices[i]->SetOwner(this);
         m_normalVoices[i]->SetIdentifier(static_cast<int>(i));
@@ -114,7 +131,7 @@ VoiceManager::VoiceManager()
     }
     for (unsigned i = 0; i < kNumberOfTimeStretchVoices; ++i)
     {
-        m_timeStretchVoices[i] = new TorvaVoice(true);
+        m_timeStretchVoices[i] = slots + kNumberOfNormalVoices + i;
         m_timeStretchVoices[i]->Retain();
         m_timeStretchVoices[i]->SetOwner(this);
         m_timeStretchVoices[i]->SetIdentifier(static_cast<int>(i));
@@ -143,8 +160,11 @@ VoiceManager::VoiceManager()
 
 VoiceManager::~VoiceManager()
 {
-    for (TorvaVoice*& voice : m_normalVoices) voice->Release();
-    for (TorvaVoice*& voice : m_timeStretchVoices) voice->Release();
+    // The manager holds the pool's voices alone (its one reference each):
+    // they go here, in place, and their block after them.
+    for (TorvaVoice* voice : m_normalVoices) voice->~TorvaVoice();
+    for (TorvaVoice* voice : m_timeStretchVoices) voice->~TorvaVoice();
+    MemoryManager::FreeResident(m_voiceBlock, sizeof(TorvaVoice) * kNumberOfPoolVoices);
     LifecycleTrace::Record("-VoiceManager");
 }
 

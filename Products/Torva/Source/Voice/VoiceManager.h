@@ -403,6 +403,9 @@ private:
     VoiceHandler m_timeStretchPool;
     TorvaVoice* m_normalVoices[kNumberOfNormalVoices] = {};
     TorvaVoice* m_timeStretchVoices[kNumberOfTimeStretchVoices] = {};
+    // The pool's voices, made in place in one block that came backed (the
+    // audio thread writes all of a voice); they go with the manager.
+    void* m_voiceBlock = nullptr;
     std::vector<TorvaVoice*> m_sortedVoices;
     bool m_wroteLastSubBlock = false;
     // The steady walk's chunk length (0: the sub-block walk).
