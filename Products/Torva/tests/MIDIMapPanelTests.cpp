@@ -853,7 +853,7 @@ TEST_F(MappingPage, TheRangeSteppersReadOnTheirRowsInEveryState)
             auto* stepper = Hosted<VCtrl::CtrlValueStepper>(column, row);
             if (!stepper) continue;
             ++measured;
-            for (const auto& [state, contrast] : TorvaTest::StepperContrasts(drive, *stepper, away))
+            for (const auto& [state, contrast] : VCtrl::TestSupport::StepperContrasts(drive, *stepper, away))
                 EXPECT_GE(contrast, VCtrl::TestSupport::kLegibleContrast)
                     << "row " << row << (column == MIDIMapPanel::kMinColumn ? " Min, " : " Max, ") << state;
         }
