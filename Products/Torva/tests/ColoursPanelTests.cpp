@@ -22,6 +22,7 @@
 #include "RootDriver.h"
 #include "RootPicture.h"
 #include "SkinLint.h"
+#include "StepperLegibility.h"
 #include "Styles.h"
 #include "TorvaTestSupport.h"
 #include "VColour.h"
@@ -268,6 +269,20 @@ TEST_F(ColourScheme, ThePickerOpensBesideItsRowWithTheRowsColourAndMovesToAnothe
     // A press outside the picker: focus lost, the picker goes.
     m_drive->Click({690, 395});
     EXPECT_FALSE(PickerShown());
+}
+
+// The picker's four RGBA steppers, opened from a row as a musician opens it:
+// each number reads at 4.5:1 on its field at rest, under the pointer, a
+// step held and disabled.
+TEST_F(ColourScheme, ThePickersSteppersReadOnTheirFieldsInEveryState)
+{
+    m_drive->ClickOn(Button(1));
+    ASSERT_TRUE(PickerShown());
+    const VCtrl::TPoint<int> away = RootDriver::CentreOf(Button(1));
+    for (int component = 0; component < 4; ++component)
+        for (const auto& [state, contrast] : VCtrl::TestSupport::StepperContrasts(*m_drive, Picker().GetStepper(component), away))
+            EXPECT_GE(contrast, VCtrl::TestSupport::kLegibleContrast) << "component " << component << ", " << state;
+    EXPECT_TRUE(PickerShown()) << "measuring leaves the picker open";
 }
 
 TEST_F(ColourScheme, APickRecoloursTheNamedColourTheRowAndTheStyledRootAndWritesTheWorkingStyle)

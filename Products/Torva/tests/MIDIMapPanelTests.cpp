@@ -36,6 +36,7 @@
 #include "RootDriver.h"
 #include "ScriptedDialogs.h"
 #include "SkinLint.h"
+#include "StepperLegibility.h"
 #include "Torva.h"
 #include "VImage.h"
 #include "VST2Interface.h"
@@ -834,6 +835,29 @@ TEST_F(BindingPopup, MenusBindTheSelectedLeafAndAGroupClickClearsTheSelection)
     m_panel->BindSelectedToMIDICC(3, 3);
     m_panel->BindSelectedToHost(3);
     EXPECT_EQ(Applied().size(), 1u);
+}
+
+// The Min and Max steppers of the two Continuous rows (one on a plain row,
+// one on the other rows' shade): each number reads at 4.5:1 on its cell at
+// rest, under the pointer, a step held and disabled.
+TEST_F(MappingPage, TheRangeSteppersReadOnTheirRowsInEveryState)
+{
+    BindFour();
+    VCtrl::TestSupport::RootDriver drive(*m_editor->GetRoot());
+    const VCtrl::TPoint<int> away =
+        VCtrl::TestSupport::RootDriver::CentreOf(*m_panel->GetColumn(MIDIMapPanel::kPathColumn)->GetCellAt(0));
+    int measured = 0;
+    for (unsigned row = 0; row < 4; ++row)
+        for (const MIDIMapPanel::Column column : {MIDIMapPanel::kMinColumn, MIDIMapPanel::kMaxColumn})
+        {
+            auto* stepper = Hosted<VCtrl::CtrlValueStepper>(column, row);
+            if (!stepper) continue;
+            ++measured;
+            for (const auto& [state, contrast] : VCtrl::TestSupport::StepperContrasts(drive, *stepper, away))
+                EXPECT_GE(contrast, VCtrl::TestSupport::kLegibleContrast)
+                    << "row " << row << (column == MIDIMapPanel::kMinColumn ? " Min, " : " Max, ") << state;
+        }
+    EXPECT_EQ(measured, 4) << "two Continuous rows, a Min and a Max stepper each";
 }
 
 TEST_F(MappingPage, MappingPanelGolden)

@@ -833,7 +833,7 @@ TEST_F(Preferences, TheUndoStagesReadOnTheirFieldInEveryState)
     Show();
     Stepper().SetValue(38);
     for (const auto& [state, contrast] :
-         TorvaTest::StepperContrasts(*m_drive, Stepper(), RootDriver::CentreOf(Get<VCtrl::Ctrl>("Title"))))
+         VCtrl::TestSupport::StepperContrasts(*m_drive, Stepper(), RootDriver::CentreOf(Get<VCtrl::Ctrl>("Title"))))
         EXPECT_GE(contrast, VCtrl::TestSupport::kLegibleContrast) << state;
 }
 

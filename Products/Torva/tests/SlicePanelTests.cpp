@@ -650,13 +650,13 @@ TEST_F(SlicerPage, TheChopDivisionsReadOnTheirFieldInEveryState)
     chops->SetValue(17);
     const VCtrl::TPoint<int> away = VCtrl::TestSupport::RootDriver::CentreOf(*Control<VCtrl::Ctrl>("DoneButton"));
     const auto expectLegible = [&](const char* when) {
-        for (const auto& [state, contrast] : TorvaTest::StepperContrasts(Drive(), *chops, away))
+        for (const auto& [state, contrast] : VCtrl::TestSupport::StepperContrasts(Drive(), *chops, away))
             EXPECT_GE(contrast, VCtrl::TestSupport::kLegibleContrast) << state << ", " << when;
     };
     expectLegible("at first");
     Page().DoEnableControls(false);
     ASSERT_FALSE(chops->IsEnabled());
-    const auto disabled = TorvaTest::StepperContrasts(Drive(), *chops, away);
+    const auto disabled = VCtrl::TestSupport::StepperContrasts(Drive(), *chops, away);
     EXPECT_GE(disabled.front().second, VCtrl::TestSupport::kLegibleContrast) << "with the page's controls disabled";
     Page().DoEnableControls(true);
     expectLegible("enabled again");

@@ -16,6 +16,7 @@
 #include "GoldenImage.h"
 #include "HeadlessHostView.h"
 #include "RootDriver.h"
+#include "StepperLegibility.h"
 #include "Torva2_EditBox.h"
 #include "VCtrlLibrary.h"
 #include "VFontManager.h"
@@ -201,6 +202,16 @@ TEST_F(FontPicker, BoldSizeAndFamilyChangesLoadTheFontAndTellTheOwner)
     EXPECT_TRUE(font->IsBold());
     EXPECT_EQ(font->GetSize(), 20);
     EXPECT_EQ(m_picker->GetExample().GetLabel()->GetLineHeight(), 25u) << "size + 5";
+}
+
+// The size stepper's number reads at 4.5:1 on its field at rest, under the
+// pointer, a step held and disabled.
+TEST_F(FontPicker, TheSizeReadsOnItsFieldInEveryState)
+{
+    const VCtrl::TPoint<int> away = RootDriver::CentreOf(m_picker->GetBoldSwitch());
+    for (const auto& [state, contrast] :
+         VCtrl::TestSupport::StepperContrasts(*m_drive, m_picker->GetSizeStepper(), away))
+        EXPECT_GE(contrast, VCtrl::TestSupport::kLegibleContrast) << state;
 }
 
 TEST_F(FontPicker, SetFontSelectsByNameThenByPostScriptNameAndLeavesBoldAndSizeAlone)

@@ -546,6 +546,13 @@ void MIDIMapPanel::AddRow(unsigned r, const Binding& binding, const VObjectRef<V
         if (binding.GetBindingType() != Binding::kContinuous) continue;
         auto stepper = VCtrl::CtrlValueStepper::NewTyped();
         stepper->SetStyle(invisible);
+        // The number in the ink of the table's rows: the box's own default
+        // is the toolkit's black, which sinks into the dark rows.
+        if (const VObjectRef<VCtrl::CtrlStyle> rows = m_tableView ? m_tableView->GetTableViewPanel()->GetStyle()
+                                                                   : VObjectRef<VCtrl::CtrlStyle>())
+            for (const unsigned colour : {VCtrl::CtrlStyle::colText, VCtrl::CtrlStyle::colAltText})
+                if (rows->SetsAttribute(colour))
+                    stepper->GetValueBox().SetStyleAttribute(colour, rows->GetColourAttribute(colour));
         UpdateStepper(stepper.get(), isMax, binding);
         static_cast<VCtrl::CtrlCellHost*>(host.get())->SetHostedControl(stepper.get());
         stepper->SetID(static_cast<int>(r));

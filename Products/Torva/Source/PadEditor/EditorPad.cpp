@@ -662,7 +662,24 @@ void EditorPad::Resized()
             box->SetUserEnableState(Height() >= 37 && Width() >= box->Width());
         }
     LayOutIndicators(layers);
+    LayOutName(layers);
     if (PadMode() == Engine::x0x) UpdateStepLabelVisibility();
+}
+
+void EditorPad::LayOutName(const Ctrl* layers)
+{
+    if (!m_nameLabel) return;
+    // The skin's place under the step number where the tile is tall enough,
+    // else raised so the whole line stays above the layer indicators or the
+    // tile's bottom; a name too long for its width ends in an ellipsis (its
+    // style's shortening).
+    constexpr int kTop = 18, kLine = 16, kHighest = 2, kGap = 1, kBottom = 2;
+    const bool layersShown = layers && layers->IsVisible();
+    const int bottom = layersShown ? layers->GetRect().y - kGap : Height() - kBottom;
+    const int height = std::clamp(bottom - kHighest, 0, kLine);
+    const int top = std::clamp(bottom - height, kHighest, kTop);
+    const VCtrl::TRect<int> name = m_nameLabel->GetRect();
+    if (name.y != top || name.height != height) m_nameLabel->SetRect(name.x, top, name.width, height);
 }
 
 void EditorPad::LayOutIndicators(Ctrl* layers)

@@ -123,6 +123,9 @@ private:
     // the layer indicators, else two by two; the layer indicators give way
     // when not even that fits over them.
     void LayOutIndicators(VCtrl::Ctrl* layers);
+    // The name's line between the top and the layer indicators (or the
+    // tile's bottom), where its whole height fits.
+    void LayOutName(const VCtrl::Ctrl* layers);
     void UpdateStepLabelVisibility();
     int PadMode() const;
     bool HasEngine() const;

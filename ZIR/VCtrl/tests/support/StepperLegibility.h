@@ -7,7 +7,7 @@
 #include "CtrlRoot.h"
 #include "CtrlValueStepper.h"
 #include "RootDriver.h"
-#include "RootPicture.h"
+#include "OffscreenGraphicsContext.h"
 
 #include <algorithm>
 #include <functional>
@@ -15,7 +15,20 @@
 #include <utility>
 #include <vector>
 
-namespace TorvaTest {
+namespace VCtrl::TestSupport {
+
+// The root drawn whole into a picture at scale 1; empty when none could be made.
+inline VFoundation::VObjectRef<VImage> DrawWholeRoot(Ctrl& root)
+{
+    OffscreenGraphicsContext offscreen;
+    if (!offscreen.StartDrawing(static_cast<unsigned>(root.Width()), static_cast<unsigned>(root.Height()), 1.0f, 0, 0))
+        return {};
+    GraphicsContext& g = *offscreen.GetGraphicsContext();
+    g.SetAbsoluteUpdateRect({0, 0, root.Width(), root.Height()});
+    g.SetLocalUpdateRect({0, 0, root.Width(), root.Height()});
+    root.Draw(g);
+    return offscreen.StopDrawing() ? offscreen.GetImage() : VFoundation::VObjectRef<VImage>();
+}
 
 // The best contrast of any pixel of the area (picture coordinates) against
 // the field's fill, read three pixels in from the area's left edge.
@@ -30,7 +43,7 @@ inline double TextContrastOnField(VCtrl::VImage& image, const VCtrl::TRect<int>&
     double best = 1.0;
     for (int y = area.y + 3; y < area.y + area.height - 3; ++y)
         for (int x = area.x + 3; x < area.x + area.width - 3; ++x)
-            best = std::max(best, VCtrl::TestSupport::Contrast(fill, pixel(x, y)));
+            best = std::max(best, Contrast(fill, pixel(x, y)));
     return best;
 }
 
@@ -61,11 +74,11 @@ inline std::vector<std::pair<std::string, double>> StepperContrasts(VCtrl::TestS
     for (const auto& state : states)
     {
         state.enter();
-        const VFoundation::VObjectRef<VCtrl::VImage> image = DrawRoot(root, root.Width(), root.Height());
+        const VFoundation::VObjectRef<VCtrl::VImage> image = DrawWholeRoot(root);
         contrasts.emplace_back(state.name, image ? TextContrastOnField(*image, box.AbsRect()) : 0.0);
         state.leave();
     }
     return contrasts;
 }
 
-} // namespace TorvaTest
+} // namespace VCtrl::TestSupport
