@@ -776,3 +776,53 @@ TEST_F(HeaderBarTest, ARetroGrabInSongModeDrainsTheEditorQueueFromInsideItsOwnDr
 }
 
 } // namespace
+
+namespace {
+
+class HeaderBarMaking : public TorvaTest::InstrumentTest
+{
+};
+
+// Nothing reaches an editor's bar before its first open, so an instance
+// that is never opened makes none; the open makes the one the window
+// shows: the root skin's, or without that skin a bare bar across the top.
+TEST_F(HeaderBarMaking, TheFirstOpenMakesTheWindowsOneBar)
+{
+    for (const bool skinned : {true, false})
+    {
+        SCOPED_TRACE(skinned ? "the built pack" : "no root skin");
+        std::optional<TestBundle> bundle;
+        if (skinned)
+            bundle.emplace(TestBundle::BuiltResources{});
+        else
+            bundle.emplace();
+        const int32_t bars = HeaderBar::TheClass()->ExistingCount();
+        Torva* torva = MakeInstrument();
+        EXPECT_EQ(HeaderBar::TheClass()->ExistingCount(), bars);
+        EXPECT_EQ(torva->GetEditor()->GetHeaderBar(), nullptr);
+
+        int window = 0;
+        m_host.Dispatch(effEditOpen, 0, 0, &window);
+        RootControl* root = torva->GetEditor()->GetRoot();
+        HeaderBar* header = torva->GetEditor()->GetHeaderBar();
+        ASSERT_NE(header, nullptr);
+        EXPECT_EQ(HeaderBar::TheClass()->ExistingCount(), bars + 1);
+        EXPECT_EQ(header->GetRoot(), root);
+        EXPECT_EQ(torva->GetAllocationManager()->GetPathDelegate(), static_cast<IPathDelegate*>(header));
+        if (skinned)
+        {
+            EXPECT_EQ(header->GetDelegate(), static_cast<IEditorDelegate*>(torva));
+            EXPECT_NE(header->GetButton("PlayButton"), nullptr);
+        }
+        else
+        {
+            EXPECT_EQ(header->GetParent(), static_cast<VCtrl::Ctrl*>(root));
+            EXPECT_EQ(header->GetRect(), VCtrl::TRect<int>(0, 0, root->Width(), 40));
+        }
+        m_host.Dispatch(effEditClose);
+        CloseInstrument();
+        EXPECT_EQ(HeaderBar::TheClass()->ExistingCount(), bars);
+    }
+}
+
+} // namespace

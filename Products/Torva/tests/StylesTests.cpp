@@ -1,33 +1,46 @@
 // The style sheets: which sheets are listed and chosen, the order a chosen
 // sheet loads over the default one, and the real resource pack of the build
 // (its sheets, named resources, icon font and cursors), drawn into goldens.
+#include "CStaticTimer.h"
 #include "Ctrl.h"
+#include "CtrlButton.h"
 #include "CtrlStyle.h"
+#include "Editor.h"
 #include "GoldenImage.h"
+#include "HeaderBar.h"
+#include "MasterChannel.h"
+#include "MessageType.h"
 #include "OffscreenGraphicsContext.h"
 #include "OptionKeys.h"
 #include "Options.h"
+#include "PanelPicture.h"
 #include "Paths.h"
+#include "RootControl.h"
 #include "Styles.h"
 #include "SoxProbe.h"
+#include "Torva.h"
 #include "TorvaTestSupport.h"
 #include "VColour.h"
 #include "VFont.h"
 #include "VFontManager.h"
 #include "VImage.h"
 #include "VMouseCursor.h"
+#include "VST2Interface.h"
 #include "VXMLFile.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -226,6 +239,67 @@ TEST_F(StyleSheets, TheDefaultSheetAloneKeepsItsValuesAndItsFontsLoadOnce)
     testing::internal::CaptureStderr();
     Styles::InitializeStyles();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+// What a new editor asks for: the sheet is read again only when the choice,
+// the last folder loaded or the bytes of a file differ from the last load.
+// Each step marks the loaded colour in memory first: a step that reads the
+// sheet puts the file's value back, one that reads nothing keeps the mark.
+TEST_F(StyleSheets, AnEditorReadsTheSheetOnlyWhenTheChoiceOrAFileChanged)
+{
+    TestBundle bundle;
+    const std::string base = MakeSheet(BundleStyles(), "Torva2",
+                                       {{Styles::kColoursFileName, Sheet(Colour("SheetBoth", "#102030"), "")}});
+    const std::string night = MakeSheet(UserStyles(), "Night",
+                                        {{Styles::kColoursFileName, Sheet(Colour("SheetBoth", "#A0B0C0"), "")}});
+    const std::string working = MakeSheet(TestTools::TempPath("picks"), "Working",
+                                          {{Styles::kColoursFileName, Sheet(Colour("SheetBoth", "#0A0B0C"), "")}});
+    const SColour mark(1, 2, 3, 255);
+    Styles::EnsureStylesLoaded();
+    ASSERT_EQ(Named("SheetBoth"), SColour(0x10, 0x20, 0x30, 255));
+
+    struct Step
+    {
+        const char* label;
+        std::function<void()> change;
+        std::optional<SColour> read; // none: nothing read, the mark stays
+        bool explicitLoad = false;   // InitializeStyles in place of the editor's call
+    };
+    const Step steps[] = {
+        {"NothingChanged", [] {}, std::nullopt},
+        {"TheSameBytesWrittenAgain",
+         [&] { TestTools::WriteText(base + "/" + Styles::kColoursFileName, Sheet(Colour("SheetBoth", "#102030"), "")); },
+         std::nullopt},
+        {"AnExplicitLoadAlwaysReads", [] {}, SColour(0x10, 0x20, 0x30, 255), true},
+        {"TheDefaultsColoursChanged",
+         [&] { TestTools::WriteText(base + "/" + Styles::kColoursFileName, Sheet(Colour("SheetBoth", "#112233"), "")); },
+         SColour(0x11, 0x22, 0x33, 255)},
+        {"AnotherSheetChosen", [] { Choose("Night"); }, SColour(0xA0, 0xB0, 0xC0, 255)},
+        {"StillThatSheet", [] {}, std::nullopt},
+        {"AFileMissingBeforeAppeared",
+         [&] { TestTools::WriteText(night + "/" + Styles::kFontsFileName, Sheet("", "")); },
+         SColour(0xA0, 0xB0, 0xC0, 255)},
+        {"AFileGone", [&] { fs::remove(night + "/" + Styles::kFontsFileName); }, SColour(0xA0, 0xB0, 0xC0, 255)},
+        // The colour pick's preview loads its working folder over the registries.
+        {"AnotherFolderLoadedSince", [&] { Styles::InitializeStyles(SString(working.c_str())); },
+         SColour(0xA0, 0xB0, 0xC0, 255)},
+        {"TheLibraryStopped", [] { Styles::ForgetLoadedStyles(); }, SColour(0xA0, 0xB0, 0xC0, 255)},
+        {"BackToTheDefault", [] { Choose("Torva2"); }, SColour(0x11, 0x22, 0x33, 255)},
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.label);
+        const VObjectRef<VCtrl::VColour> colour = VCtrl::VColour::FindNamedColour(SString("SheetBoth"));
+        ASSERT_TRUE(colour);
+        step.change();
+        static_cast<SColour&>(*colour) = mark;
+        if (step.explicitLoad)
+            Styles::InitializeStyles();
+        else
+            Styles::EnsureStylesLoaded();
+        EXPECT_EQ(Named("SheetBoth"), step.read.value_or(mark));
+        EXPECT_EQ(VCtrl::VColour::FindNamedColour(SString("SheetBoth")).get(), colour.get()) << "changed in place";
+    }
 }
 
 TEST(NamedColours, WhiteForNoNameAnUnknownNameAndBeforeAnyRegistry)
@@ -578,6 +652,82 @@ TEST_F(ResourcePack, DefaultStylesGolden)
     }
     ASSERT_TRUE(offscreen.StopDrawing());
     EXPECT_TRUE(VCtrl::TestSupport::MatchesGolden(*offscreen.GetImage(), TORVA_GOLDEN_DIR, "default-styles.png"));
+}
+
+// Every instance of the process draws with the same styles. Later ones,
+// made and edited on another thread while the first editor draws, write
+// none of them (a sanitizer build sees each access), and the zoom stays
+// each editor's own.
+TEST_F(ResourcePack, InstancesMadeAndEditedOnAnotherThreadLeaveTheSharedStylesAlone)
+{
+    Torva* first = MakeInstrument();
+    int window = 0;
+    m_host.Dispatch(effEditOpen, 0, 0, &window);
+    RootControl* firstRoot = first->GetEditor()->GetRoot();
+    HeaderBar* firstBar = first->GetEditor()->GetHeaderBar();
+    ASSERT_NE(firstBar, nullptr);
+    firstRoot->SetScalingFactor(1.5f);
+    // A control of the first editor's look, drawn at its zoom as its root would.
+    const VObjectRef<VCtrl::CtrlButton> button = VCtrl::CtrlButton::NewTyped();
+    button->SetRect({0, 0, 60, 24});
+    button->SetText(SString("PLAY"));
+    button->SetStyle(CtrlStyle::FindStyleWithName(SString("TabButtonStyle")));
+    const auto draw = [&] {
+        const VCtrl::CStaticTimer::PassLock pass;
+        return TorvaTest::DrawOnGround(*button, firstRoot->GetScalingFactor(), "PanelDarkest");
+    };
+    const auto same = [](const VObjectRef<VCtrl::VImage>& a, const VObjectRef<VCtrl::VImage>& b) {
+        if (!a || !b || a->GetWidth() != b->GetWidth() || a->GetHeight() != b->GetHeight()) return false;
+        for (unsigned y = 0; y < a->GetHeight(); ++y)
+            for (unsigned x = 0; x < a->GetWidth(); ++x)
+                if (a->GetPixel(x, y) != b->GetPixel(x, y)) return false;
+        return true;
+    };
+    const VObjectRef<VCtrl::VImage> before = draw();
+    ASSERT_TRUE(before);
+    ASSERT_EQ(before->GetWidth(), 90u) << "drawn at the first editor's zoom";
+
+    std::atomic<bool> done{false};
+    std::vector<float> gains;
+    std::thread other([&] {
+        for (int i = 1; i <= 3; ++i)
+        {
+            AEffect* effect = ISynthInfo::Get()->NewSynth(TorvaTest::VST2TestHost::Callback())->getAeffect();
+            auto* torva = static_cast<Torva*>(static_cast<AudioEffectX*>(effect->object));
+            torva->GetMessagePort()->PostMessageToSynth(MessageType::e_setMasterChannelGain, {},
+                                                        {VFoundation::VValue(0.25f * static_cast<float>(i))});
+            torva->ProcessMessages();
+            torva->RunEditorTick();
+            gains.push_back(torva->GetMasterChannel()->GetGain());
+            effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
+        }
+        done.store(true);
+    });
+    int differing = 0;
+    do
+        if (!same(draw(), before)) ++differing;
+    while (!done.load());
+    other.join();
+    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(gains, (std::vector<float>{0.25f, 0.5f, 0.75f})) << "each later instance took its edit";
+
+    // One more, opened beside the first at the stored zoom: its own scale,
+    // the same style objects.
+    AEffect* later = ISynthInfo::Get()->NewSynth(TorvaTest::VST2TestHost::Callback())->getAeffect();
+    auto* laterTorva = static_cast<Torva*>(static_cast<AudioEffectX*>(later->object));
+    int laterWindow = 0;
+    later->dispatcher(later, effEditOpen, 0, 0, &laterWindow, 0.0f);
+    HeaderBar* laterBar = laterTorva->GetEditor()->GetHeaderBar();
+    ASSERT_NE(laterBar, nullptr);
+    EXPECT_FLOAT_EQ(laterTorva->GetEditor()->GetRoot()->GetScalingFactor(), 1.0f);
+    laterTorva->GetEditor()->GetRoot()->SetScalingFactor(2.0f);
+    EXPECT_FLOAT_EQ(firstRoot->GetScalingFactor(), 1.5f);
+    ASSERT_NE(laterBar->GetButton("PlayButton"), nullptr);
+    EXPECT_EQ(laterBar->GetButton("PlayButton")->GetStyle().get(), firstBar->GetButton("PlayButton")->GetStyle().get());
+    EXPECT_TRUE(same(draw(), before));
+    later->dispatcher(later, effEditClose, 0, 0, nullptr, 0.0f);
+    later->dispatcher(later, effClose, 0, 0, nullptr, 0.0f);
+    m_host.Dispatch(effEditClose);
 }
 
 struct Hotspot

@@ -69,6 +69,7 @@
 #include "PatternEditorToolBar.h"
 #include "QuellixButtonPanel.h"
 #include "QuellixPanel.h"
+#include "Styles.h"
 #include "EditorEffectDynamics.h"
 #include "EditorEffectVariEQ.h"
 #include "EffectDisplayPanel.h"
@@ -321,6 +322,7 @@ void Stop()
     VCtrl::CStaticTimer::StopAndDispose();
     Editor::UninitializeClass();
     FileTypes::UninitializeClass(); // lets the icon font go; harmless twice
+    Styles::ForgetLoadedStyles(); // the style registries go with the toolkit
     VFoundation::Platform::HTTPGlobalCleanup();
 }
 

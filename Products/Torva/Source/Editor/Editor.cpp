@@ -144,7 +144,6 @@ Editor::Editor(Torva* torva)
     , m_torva(torva)
     , m_scanClock(&MonotonicSeconds)
     , m_scanStarted(MonotonicSeconds())
-    , m_headerBar(new HeaderBar(torva))
     , m_controls(std::make_unique<Controls>())
 {
     GetRoot()->SetScalingDelegate(this);
@@ -321,7 +320,11 @@ void Editor::BuildControls()
     RootControl* root = GetRoot();
     if (root && m_torva && !m_controlsCreated && !m_shutDown)
     {
-        if (!CreateControls(*root) && !m_headerBar->GetParent())
+        const bool skinned = CreateControls(*root);
+        // The root skin's bar, else one of the editor's own: made only now,
+        // since nothing reaches a bar before the first open.
+        if (!m_headerBar) m_headerBar = VFoundation::VObjectRef<HeaderBar>(new HeaderBar(m_torva));
+        if (!skinned && !m_headerBar->GetParent())
             m_headerBar->Init(0, {0, 0, root->Width(), 40}, root); // no skin: the header alone
         m_controlsCreated = true;
     }

@@ -60,7 +60,9 @@ SString Numbered(const char* format, int number)
 RootControl::RootControl(IScalingFactorDelegate* delegate, const TRect<int>& rect, bool inStandalone)
     : CtrlRoot(delegate, rect, TheClass()), m_inStandalone(inStandalone)
 {
-    Styles::InitializeStyles();
+    // Every instance makes a root: a later one finds the process's styles
+    // loaded and leaves them alone.
+    Styles::EnsureStylesLoaded();
 }
 
 RootControl::~RootControl()

@@ -8,8 +8,14 @@
 #include "VFileManager.h"
 #include "VFontManager.h"
 
+#include <cerrno>
+#include <fcntl.h>
 #include <filesystem>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using VFoundation::SString;
 using VFoundation::VFileManager;
@@ -70,6 +76,93 @@ void LoadIfPresent(const SString& path)
     if (VFileManager::FileExistsAtPath(path, &isFolder) && !isFolder) VCtrl::CtrlStyle::LoadStyleSheet(path);
 }
 
+void LoadFonts(const SString& defaultPath)
+{
+    if (auto fonts = VFileManager::DirectoryContentsAtPath(defaultPath.CString(), "ttf", true, true, true, false))
+        for (const auto& entry : *fonts)
+            if (!entry->isDirectory) VCtrl::VFontManager::LoadFontDynamically(entry->filename, 1);
+}
+
+// The whole file, or none when it is no readable regular file.
+std::optional<std::string> ReadBytes(const SString& path)
+{
+    const int fd = ::open(path.CString(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::optional<std::string> bytes;
+    struct stat info;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode))
+    {
+        std::string text;
+        char buffer[16384];
+        for (;;)
+        {
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n > 0)
+                text.append(buffer, static_cast<size_t>(n));
+            else if (n == 0)
+            {
+                bytes = std::move(text);
+                break;
+            }
+            else if (errno != EINTR)
+                break;
+        }
+    }
+    ::close(fd);
+    return bytes;
+}
+
+// What the registries were last loaded from: the two sheet folders and each
+// sheet file in load order with the bytes read just before its load.
+struct LoadedStyles
+{
+    struct File
+    {
+        SString path;
+        std::optional<std::string> bytes;
+    };
+    bool valid = false;
+    SString sheetPath, defaultPath;
+    std::vector<File> files;
+};
+
+// Held for a whole load: the registries change only under it.
+std::mutex s_loadMutex;
+LoadedStyles s_loaded;
+
+std::vector<SString> SheetFiles(const SString& defaultPath, const SString& sheetPath)
+{
+    std::vector<SString> files;
+    for (const char* file : {Styles::kColoursFileName, Styles::kFontsFileName, Styles::kStylesFileName})
+    {
+        files.push_back(Joined(defaultPath, file));
+        if (sheetPath != defaultPath) files.push_back(Joined(sheetPath, file));
+    }
+    return files;
+}
+
+void LoadLocked(const SString& sheetPath, const SString& defaultPath)
+{
+    s_loaded.valid = false; // a load cut short leaves no record to trust
+    LoadFonts(defaultPath);
+    LoadedStyles loaded{true, sheetPath, defaultPath, {}};
+    for (const SString& file : SheetFiles(defaultPath, sheetPath))
+    {
+        // Read first: a file changed during its load reads as changed next time.
+        loaded.files.push_back({file, ReadBytes(file)});
+        LoadIfPresent(file);
+    }
+    s_loaded = std::move(loaded);
+}
+
+bool IsLoadedLocked(const SString& sheetPath, const SString& defaultPath)
+{
+    if (!s_loaded.valid || s_loaded.sheetPath != sheetPath || s_loaded.defaultPath != defaultPath) return false;
+    for (const LoadedStyles::File& file : s_loaded.files)
+        if (ReadBytes(file.path) != file.bytes) return false;
+    return true;
+}
+
 } // namespace
 
 SString Styles::GetDefaultStyleSheetName()
@@ -118,17 +211,25 @@ void Styles::InitializeStyles()
 void Styles::InitializeStyles(const SString& sheetPath)
 {
     const SString defaultPath = GetDefaultStyleSheetPath();
-    const bool differs = sheetPath != defaultPath;
+    const std::lock_guard<std::mutex> lock(s_loadMutex);
+    LoadLocked(sheetPath, defaultPath);
+}
 
-    if (auto fonts = VFileManager::DirectoryContentsAtPath(defaultPath.CString(), "ttf", true, true, true, false))
-        for (const auto& entry : *fonts)
-            if (!entry->isDirectory) VCtrl::VFontManager::LoadFontDynamically(entry->filename, 1);
+void Styles::EnsureStylesLoaded()
+{
+    const SString sheetPath = GetPathToSelectedStyleSheet();
+    const SString defaultPath = GetDefaultStyleSheetPath();
+    const std::lock_guard<std::mutex> lock(s_loadMutex);
+    if (IsLoadedLocked(sheetPath, defaultPath))
+        LoadFonts(defaultPath); // a font added to the default sheet since still loads
+    else
+        LoadLocked(sheetPath, defaultPath);
+}
 
-    for (const char* file : {kColoursFileName, kFontsFileName, kStylesFileName})
-    {
-        LoadIfPresent(Joined(defaultPath, file));
-        if (differs) LoadIfPresent(Joined(sheetPath, file));
-    }
+void Styles::ForgetLoadedStyles()
+{
+    const std::lock_guard<std::mutex> lock(s_loadMutex);
+    s_loaded = LoadedStyles{};
 }
 
 VCtrl::SColour Styles::GetNamedColour(const SString& name)
