@@ -740,6 +740,7 @@ TEST_F(PadPanelTest, TheNameOfEveryTileStaysInsideItAndReadsAtEveryEditorSize)
                               static_cast<int>(p & 0xFF), 255);
     };
     const std::pair<int, int> sizes[] = {{1150, 650}, {1151, 651}, {1283, 739}, {1400, 850}, {1777, 1001}, {2800, 1700}};
+    int selectedMeasured = 0;
     for (const int bank : {0, 4})
     {
         SetBank(bank);
@@ -803,14 +804,77 @@ TEST_F(PadPanelTest, TheNameOfEveryTileStaysInsideItAndReadsAtEveryEditorSize)
                 for (size_t m = 0; m < members.size(); ++m)
                 {
                     EXPECT_GT(inkOf[m], 0) << where << ", tile " << members[m] << " shows no name";
-                    // The selected tile's bold name is left out of the measure: its dimmed
-                    // ink reads at 4.2:1 on the selected ground (an open finding).
-                    if (!Tile(members[m]).IsSelected())
-                    {
-                        EXPECT_GE(bestOf[m], VCtrl::TestSupport::kLegibleContrast) << where << ", tile " << members[m];
-                    }
+                    EXPECT_GE(bestOf[m], VCtrl::TestSupport::kLegibleContrast)
+                        << where << ", tile " << members[m] << (Tile(members[m]).IsSelected() ? " (selected)" : "");
+                    if (Tile(members[m]).IsSelected()) ++selectedMeasured;
                 }
             }
+        }
+    }
+    EXPECT_GT(selectedMeasured, 0) << "no selected tile was measured";
+}
+
+// In x0x every tile shows its step's look; the step number and the pad's
+// name read at 4.5:1 on each look, selected or not, and a press on either
+// label still edits the tile's step.
+TEST_F(PadPanelTest, X0XTheStepAndNameLabelsReadOnEveryStepLookAndPassPressesToTheTile)
+{
+    Name(0, "Kick");
+    Name(1, "Snare");
+    Post(MT::e_selectPad, {kEngine, 0});
+    SetMode(Engine::x0x);
+    const auto pixel = [](const VCtrl::VImage& image, int x, int y) {
+        const uint32_t p = image.GetPixel(static_cast<unsigned>(x), static_cast<unsigned>(y));
+        return VCtrl::SColour(static_cast<int>((p >> 16) & 0xFF), static_cast<int>((p >> 8) & 0xFF),
+                              static_cast<int>(p & 0xFF), 255);
+    };
+    // The best contrast of a label's ink (what the picture loses without its
+    // text) on what lies under it, inside its tile.
+    const auto legibility = [&](unsigned tile, VCtrl::CtrlLabel* label) {
+        const VObjectRef<VCtrl::VImage> named = DrawRoot(Root(), Root().Width(), Root().Height());
+        const VFoundation::VString caption = label->StringValue();
+        label->SetValue(VFoundation::VString(""));
+        const VObjectRef<VCtrl::VImage> bare = DrawRoot(Root(), Root().Width(), Root().Height());
+        label->SetValue(caption);
+        double best = 0.0;
+        if (!named || !bare) return best;
+        const TPoint<int> o = Tile(tile).AbsoluteOffset();
+        for (int y = o.y; y < o.y + Tile(tile).Height(); ++y)
+            for (int x = o.x; x < o.x + Tile(tile).Width(); ++x)
+                if (pixel(*named, x, y) != pixel(*bare, x, y))
+                    best = std::max(best, VCtrl::TestSupport::Contrast(pixel(*named, x, y), pixel(*bare, x, y)));
+        return best;
+    };
+    // Each round presses both labels of tiles 0 (selected) and 1 once: off,
+    // then on, then accented.
+    const struct
+    {
+        const char* selected;
+        const char* plain;
+    } rounds[] = {{"padoffsel", "padoffnsel"}, {"padonsel", "padonnsel"}, {"padaccsel", "padaccnsel"}};
+    for (size_t round = 0; round < std::size(rounds); ++round)
+    {
+        if (round > 0)
+        {
+            for (const unsigned tile : {0u, 1u})
+            {
+                VCtrl::CtrlLabel* label = round == 1 ? Tile(tile).GetStepLabel() : Tile(tile).GetNameLabel();
+                const TPoint<int> o = label->AbsoluteOffset();
+                Drive().Click({o.x + 2, o.y + label->Height() / 2});
+            }
+            Settle();
+        }
+        for (const unsigned tile : {0u, 1u})
+        {
+            for (int tick = 0; tick < 20 && Tile(tile).IsFlashing(); ++tick) Tile(tile).ATC_Tick();
+            const std::string look = Tile(tile).GetDrawingCacheUID().StdString();
+            ASSERT_EQ(look, tile == 0 ? rounds[round].selected : rounds[round].plain) << "round " << round;
+            ASSERT_TRUE(Tile(tile).GetStepLabel()->IsVisible()) << look;
+            EXPECT_EQ(Tile(tile).GetStepLabel()->StringValue().StdString(), tile == 0 ? "S 1" : "S 2");
+            EXPECT_GE(legibility(tile, Tile(tile).GetStepLabel()), VCtrl::TestSupport::kLegibleContrast)
+                << "step label on " << look;
+            EXPECT_GE(legibility(tile, Tile(tile).GetNameLabel()), VCtrl::TestSupport::kLegibleContrast)
+                << "name label on " << look;
         }
     }
 }

@@ -110,7 +110,9 @@ void EditorPad::ConnectControls()
     for (unsigned i = 0; i < kNumLayerIndicators; ++i)
         if (Connect(&m_layerIndicators[i], SString::WithFormat<8>("LI%u", i), -1, nullptr))
             m_layerIndicators[i]->SetEnabled(false);
-    if (Connect(&m_nameLabel, SString("NameLabel"), -1, nullptr)) m_nameLabel->SetEnabled(false);
+    // The labels let every mouse event through to the tile but stay enabled:
+    // a disabled label draws its text dimmed, below legible on some tiles.
+    if (Connect(&m_nameLabel, SString("NameLabel"), -1, nullptr)) m_nameLabel->SetAcceptedEventMask(0);
     for (auto [out, name] : {std::pair{&m_mute, "MuteIndi"}, std::pair{&m_solo, "SoloIndi"},
                              std::pair{&m_lock, "LockIndi"}, std::pair{&m_colour, "ColourIndi"}})
         if (Connect(out, SString(name), -1, nullptr))
@@ -119,7 +121,11 @@ void EditorPad::ConnectControls()
             (*out)->SetValue(false);
         }
     Connect(&m_indicatorBox, SString("IndicatorColumn"), -1, nullptr);
-    if (Connect(&m_stepLabel, SString("StepLabel"), -1, nullptr)) m_stepLabel->SetUserEnableState(false);
+    if (Connect(&m_stepLabel, SString("StepLabel"), -1, nullptr))
+    {
+        m_stepLabel->SetAcceptedEventMask(0);
+        m_stepLabel->SetUserEnableState(false);
+    }
     if (Connect(&m_overlay, SString("Overlay"), -1, nullptr)) m_overlay->SetUserEnableState(false);
     if (Ctrl* box = GetChildWithName(SString("LILB"), true)) box->SetEnabled(false);
     SetListener(CtrlEvent::eRectChanged, [this](const CtrlEvent&) { Resized(); });
