@@ -665,6 +665,10 @@ TEST_F(PadPanelTest, AVoiceStartFlashesItsTileExceptInTheSamplerAndX0XModes)
 // whole at every editor size and in both banks: inside the tile, apart from
 // each other, the name and the layer indicators, each tall enough for its
 // letter.
+// The smallest editor, a pixel past it, the default, odd and the largest sizes.
+constexpr std::pair<int, int> kTileCheckSizes[] = {{1150, 650}, {1151, 651}, {1283, 739},
+                                                   {1400, 850}, {1777, 1001}, {2800, 1700}};
+
 TEST_F(PadPanelTest, TheMarksOfEveryTileStandWholeAtEveryEditorSize)
 {
     Name(0, "Closed Hat");
@@ -675,11 +679,10 @@ TEST_F(PadPanelTest, TheMarksOfEveryTileStandWholeAtEveryEditorSize)
     const auto apart = [](const VCtrl::TRect<int>& a, const VCtrl::TRect<int>& b) {
         return a.Right() <= b.x || b.Right() <= a.x || a.Bottom() <= b.y || b.Bottom() <= a.y;
     };
-    const std::pair<int, int> sizes[] = {{1150, 650}, {1151, 651}, {1283, 739}, {1400, 850}, {1777, 1001}, {2800, 1700}};
     for (const int bank : {0, 4})
     {
         SetBank(bank);
-        for (const auto& [width, height] : sizes)
+        for (const auto& [width, height] : kTileCheckSizes)
         {
             m_torva->sizeWindow(width, height);
             Settle();
@@ -739,12 +742,11 @@ TEST_F(PadPanelTest, TheNameOfEveryTileStaysInsideItAndReadsAtEveryEditorSize)
         return VCtrl::SColour(static_cast<int>((p >> 16) & 0xFF), static_cast<int>((p >> 8) & 0xFF),
                               static_cast<int>(p & 0xFF), 255);
     };
-    const std::pair<int, int> sizes[] = {{1150, 650}, {1151, 651}, {1283, 739}, {1400, 850}, {1777, 1001}, {2800, 1700}};
     int selectedMeasured = 0;
     for (const int bank : {0, 4})
     {
         SetBank(bank);
-        for (const auto& [width, height] : sizes)
+        for (const auto& [width, height] : kTileCheckSizes)
         {
             m_torva->sizeWindow(width, height);
             Settle();
