@@ -261,15 +261,26 @@ TEST_F(EditorTick, APresetLoadCompletesAndSoundsWithOnlyTheInstrumentsOwnThreads
         maker.Adopt(ISynthInfo::Get()->NewSynth(TorvaTest::VST2TestHost::Callback())->getAeffect());
         auto* source = static_cast<Torva*>(static_cast<AudioEffectX*>(maker.Effect()->object));
         const std::string sample = LayerTest::MakeSine("Ticked Kick.wav", "0.3");
-        std::lock_guard<std::recursive_mutex> lock(source->EditorMutex());
-        ILayerSerializationDelegate* delegate = source;
-        auto file = delegate->GetAudioFileManager()->LoadSample(VFoundation::SString(sample), true, false);
-        ASSERT_TRUE(file);
-        VFoundation::VObjectRef<Layer> layer = VFoundation::MakeRef<Layer>(0, 0, 0, delegate, source->GetSongInfo()), out;
-        layer->SetAudioFile(file, true);
-        layer->ResetHoldTime(true, true, true);
-        source->GetEngine(0)->GetPad(0)->SwapLayer(0, layer, out);
-        ASSERT_TRUE(source->Serialize(VFoundation::SString(preset), false, false));
+        bool saved = false;
+        {
+            std::lock_guard<std::recursive_mutex> lock(source->EditorMutex());
+            ILayerSerializationDelegate* delegate = source;
+            auto file = delegate->GetAudioFileManager()->LoadSample(VFoundation::SString(sample), true, false);
+            EXPECT_TRUE(file);
+            if (file)
+            {
+                VFoundation::VObjectRef<Layer> layer =
+                    VFoundation::MakeRef<Layer>(0, 0, 0, delegate, source->GetSongInfo()), out;
+                layer->SetAudioFile(file, true);
+                layer->ResetHoldTime(true, true, true);
+                source->GetEngine(0)->GetPad(0)->SwapLayer(0, layer, out);
+                saved = source->Serialize(VFoundation::SString(preset), false, false);
+            }
+        }
+        // An adopted instance is the test's to close: the host closes only
+        // what it loaded itself.
+        maker.Close();
+        ASSERT_TRUE(saved);
     }
 
     Torva* torva = MakeInstrument();
