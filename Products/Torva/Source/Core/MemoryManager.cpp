@@ -11,6 +11,19 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+// The leak checker scans the heap, not pages mapped here: the objects kept in
+// them hold heap buffers, so it is told to look inside.
+#if defined(__SANITIZE_ADDRESS__)
+#define TORVA_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TORVA_LEAK_CHECKED 1
+#endif
+#endif
+#ifdef TORVA_LEAK_CHECKED
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include <memory>
 #include <new>
 
@@ -40,12 +53,20 @@ void* MemoryManager::AllocateResident(std::size_t bytes)
     const std::size_t size = WholePages(bytes == 0 ? 1 : bytes);
     void* memory = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
     if (memory == MAP_FAILED) throw std::bad_alloc();
+#ifdef TORVA_LEAK_CHECKED
+    __lsan_register_root_region(memory, size);
+#endif
     return memory;
 }
 
 void MemoryManager::FreeResident(void* memory, std::size_t bytes) noexcept
 {
-    if (memory) ::munmap(memory, WholePages(bytes == 0 ? 1 : bytes));
+    if (!memory) return;
+    const std::size_t size = WholePages(bytes == 0 ? 1 : bytes);
+#ifdef TORVA_LEAK_CHECKED
+    __lsan_unregister_root_region(memory, size);
+#endif
+    ::munmap(memory, size);
 }
 
 MemoryManager::MemoryManager(Port* port) : m_port(port)
