@@ -194,9 +194,9 @@ bool RunExport(RenderLoop& loop, const ExportSettings& settings, std::string* er
     // A block's length in real time, as a host playing calls them (at least
     // 1 ms): the job has the audio side, so each of these blocks only clears
     // the outputs, and a faster pace took the job's core for nothing.
+    const double rate = std::max(1.0, static_cast<double>(torva->GetTimeInfo()->GetSampleRate()));
     const auto pace = std::max(std::chrono::microseconds(1000),
-                               std::chrono::microseconds(static_cast<int64_t>(
-                                   1e6 * blockSize / std::max(1.0, static_cast<double>(torva->GetTimeInfo()->GetSampleRate())))));
+                               std::chrono::microseconds(static_cast<int64_t>(1e6 * blockSize / rate)));
     int lastTenth = -1;
     auto lastReport = start;
     while (end.Result() < 0)
