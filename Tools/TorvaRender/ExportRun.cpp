@@ -11,29 +11,51 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
 #include <thread>
 
 namespace TorvaRender {
 
 namespace {
 
-// Hears the job's end on the server's worker.
+// Hears the job's end on the server's worker, and wakes the host thread
+// waiting for it.
 class JobEnd : public VFoundation::IVJobDelegate
 {
 public:
     void JobQueued(VFoundation::VJobServer*, VFoundation::VJob*) override {}
     void JobStarted(VFoundation::VJobServer*, VFoundation::VJob*) override {}
-    void JobCompleted(VFoundation::VJobServer*, VFoundation::VJob*) override { m_result = 1; }
-    void JobAborted(VFoundation::VJobServer*, VFoundation::VJob*) override { m_result = 0; }
+    void JobCompleted(VFoundation::VJobServer*, VFoundation::VJob*) override { End(1); }
+    void JobAborted(VFoundation::VJobServer*, VFoundation::VJob*) override { End(0); }
     void JobReleasing(VFoundation::VJobServer*, VFoundation::VJob*) override {}
-    // -1 while the job runs.
+    // -1 while the job runs. Any thread.
     int Result() const { return m_result.load(); }
+    // Returns at the job's end or after the wait, whichever comes first.
+    // Host thread.
+    void WaitFor(std::chrono::microseconds wait)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_ended.wait_for(lock, wait, [this] { return Result() >= 0; });
+    }
 
 private:
+    void End(int result)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_result = result;
+        }
+        m_ended.notify_all();
+    }
+
     std::atomic<int> m_result{-1};
+    std::mutex m_mutex;
+    std::condition_variable m_ended;
 };
 
 void Progress(float progress, double total, double wallSeconds, bool terminal, int& lastTenth, bool last)
@@ -169,12 +191,18 @@ bool RunExport(RenderLoop& loop, const ExportSettings& settings, std::string* er
     while (end.Result() < 0 && !job->HasQueuedLock()) std::this_thread::sleep_for(std::chrono::microseconds(100));
     const bool terminal = isatty(2) != 0;
     const int blockSize = torva->GetTimeInfo()->GetBlockSize();
+    // A block's length in real time, as a host playing calls them (at least
+    // 1 ms): the job has the audio side, so each of these blocks only clears
+    // the outputs, and a faster pace took the job's core for nothing.
+    const double rate = std::max(1.0, static_cast<double>(torva->GetTimeInfo()->GetSampleRate()));
+    const auto pace = std::max(std::chrono::microseconds(1000),
+                               std::chrono::microseconds(static_cast<int64_t>(1e6 * blockSize / rate)));
     int lastTenth = -1;
     auto lastReport = start;
     while (end.Result() < 0)
     {
         loop.Host().ProcessReplacing(blockSize);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        end.WaitFor(pace);
         const auto now = std::chrono::steady_clock::now();
         if (now - lastReport >= std::chrono::milliseconds(100) && job->GetTotalLength() > 0)
         {

@@ -329,6 +329,25 @@ TEST_F(ExportTest, NormaliseModesScaleByOneCommonFactorOrAsk)
     }
 }
 
+TEST_F(ExportTest, AMixdownClipsWhereItsOutputsSumPastFullScale)
+{
+    // The same output twice: each alone stays under full scale, the sum does not.
+    Pattern(0, 16, StepPattern::Sixteenth);
+    m_probe.SetTestOutput(2, 0.6f);
+    ExportJob job;
+    Bind(job);
+    ASSERT_TRUE(job.InitializeMultiExport(false, {AO::kSubOutput1, AO::kSubOutput1}, {SString(Path("sum.wav"))},
+                                          true, 8));
+    EXPECT_FALSE(Run(job)) << "the prompt asks about the sum's clips";
+    std::vector<uint32_t> clips;
+    std::vector<float> peaks;
+    uint64_t total = 0;
+    job.GetClippedSampleDetails(clips, peaks, total);
+    EXPECT_EQ(clips, std::vector<uint32_t>{88200});
+    EXPECT_EQ(peaks, std::vector<float>{0.0f + 0.6f + 0.6f});
+    ASSERT_TRUE(job.CompleteExportAfterPrompt(false));
+}
+
 // The peak and clip scan gives what one running max over every sample gives:
 // a peak in the lanes or in the tail past them, negative samples, a NaN,
 // and a peak already above every sample.

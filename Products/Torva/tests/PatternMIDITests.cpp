@@ -418,6 +418,34 @@ track(other)
     for (unsigned t = 6; t < 64; ++t) EXPECT_TRUE(on(t).empty()) << t;
 }
 
+TEST(PatternMIDI, ControllersFollowTheirNoteToTheStepItSlidesTo)
+{
+    // A binding of controller 1 to track 3's pan, as an export makes it.
+    Road road;
+    road.On(3, 0).SetGraphStatus(Step::Pan, 0.25f);
+    ASSERT_TRUE(road.Save(TestTools::TempPath("binding.mid")));
+    const std::string path = TestTools::TempPath("Sliding Controllers.mid");
+    WriteWithMido(path, R"(
+drums = []
+def cc(at, value):
+    drums.append((at, mido.Message('control_change', channel=0, control=1, value=value)))
+cc(480, 20)
+note(drums, 480, 39, 60)            # step 4, on time
+cc(490, 100)
+note(drums, 490, 39, 60)            # rounds to step 4 too, slides to step 5
+cc(960, 60)
+note(drums, 960, 39, 60)            # step 8
+cc(1200, 90)                        # step 10, no note: stays there
+track(drums)
+)");
+    VObjectRef<StepPattern> p = road.Load(path);
+    ASSERT_TRUE(p);
+    const Track& track = *p->GetTrackPtr(3);
+    for (const auto& [step, value] : std::vector<std::pair<int, int>>{{4, 20}, {5, 100}, {8, 60}, {10, 90}})
+        EXPECT_NEAR(track.GetStep(step)->GetGraphStatus(Step::Pan), value / 127.0f, 1e-6) << step;
+    EXPECT_FLOAT_EQ(track.GetStep(9)->GetGraphStatus(Step::Pan), 0.5f);
+}
+
 TEST(PatternMIDI, ALastNoteOnABarLineClosesThePreviousBar)
 {
     const std::string path = TestTools::TempPath("barline.mid");

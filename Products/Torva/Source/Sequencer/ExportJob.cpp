@@ -43,6 +43,53 @@ unsigned ChunkFramesFor(unsigned blockSize) noexcept
     return std::max(blockSize, 8192 / std::max(blockSize, 1u) * blockSize);
 }
 
+// One output's frames into a file's chunk: added to +0 (the file's first
+// output, as into a cleared chunk: the same bits without clearing it) or to
+// what the earlier outputs left, and, for the file's last output, its peak
+// and clips measured over the sums in the same pass, as MeasurePeak does.
+template <bool kFirst, bool kMeasure>
+void Gather(const float* from, float* into, unsigned frames, float& peak, uint32_t& clips) noexcept
+{
+    const __m128 magnitudeMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    const __m128 one = _mm_set1_ps(1.0f);
+    __m128 lanes = _mm_set1_ps(peak);
+    __m128i over = _mm_setzero_si128();
+    unsigned f = 0;
+    for (; f + 4 <= frames; f += 4)
+    {
+        const __m128 sum = _mm_add_ps(kFirst ? _mm_setzero_ps() : _mm_loadu_ps(into + f), _mm_loadu_ps(from + f));
+        _mm_storeu_ps(into + f, sum);
+        if constexpr (kMeasure)
+        {
+            const __m128 magnitude = _mm_and_ps(sum, magnitudeMask);
+            lanes = _mm_max_ps(magnitude, lanes);
+            over = _mm_sub_epi32(over, _mm_castps_si128(_mm_cmpgt_ps(magnitude, one)));
+        }
+    }
+    for (; f < frames; ++f)
+    {
+        into[f] = (kFirst ? 0.0f : into[f]) + from[f];
+        if constexpr (kMeasure)
+        {
+            const float magnitude = std::fabs(into[f]);
+            peak = std::max(peak, magnitude);
+            clips += magnitude > 1.0f ? 1u : 0u;
+        }
+    }
+    if constexpr (kMeasure)
+    {
+        alignas(16) float lane[4];
+        alignas(16) uint32_t count[4];
+        _mm_store_ps(lane, lanes);
+        _mm_store_si128(reinterpret_cast<__m128i*>(count), over);
+        for (int k = 0; k < 4; ++k)
+        {
+            peak = std::max(peak, lane[k]);
+            clips += count[k];
+        }
+    }
+}
+
 constexpr const char* kOfflineText = "Failed to gain control of the process thread - Its possible the host is "
                                      "bouncing in offline mode. Please make sure we are in real time playback mode!";
 constexpr const char* kSaveFailedText = "Failed to save audio buffer to disk.";
@@ -436,30 +483,19 @@ bool ExportJob::RenderBlocks(unsigned frames, unsigned blockSize, unsigned& rend
             }
             float* intoLeft = m_chunkStore.data() + 2 * file * m_chunkFrames + position;
             float* intoRight = intoLeft + m_chunkFrames;
-            const float* fromLeft = m_outputChannels[left];
-            const float* fromRight = m_outputChannels[right];
-            // A file's first output is added to +0, as into a cleared chunk:
-            // the same bits, without clearing it first. A file no output
-            // reaches is never written and keeps the +0 it was allocated with.
-            if (!m_mixdown || i == 0)
-                for (unsigned f = 0; f < n; ++f)
-                {
-                    intoLeft[f] = 0.0f + fromLeft[f];
-                    intoRight[f] = 0.0f + fromRight[f];
-                }
-            else
-                for (unsigned f = 0; f < n; ++f)
-                {
-                    intoLeft[f] += fromLeft[f];
-                    intoRight[f] += fromRight[f];
-                }
+            // Measured while the block's frames are at hand: the peak and the
+            // count come out the same however the frames are split. A file no
+            // output reaches is never written and keeps the +0 it was
+            // allocated with, which measures as nothing.
+            const bool first = !m_mixdown || i == 0;
+            const bool measure = !m_mixdown || i + 1 == m_outputs.size();
+            float& peak = m_peaks[file];
+            uint32_t& clips = m_clipCounts[file];
+            const auto gather = first ? (measure ? &Gather<true, true> : &Gather<true, false>)
+                                      : (measure ? &Gather<false, true> : &Gather<false, false>);
+            gather(m_outputChannels[left], intoLeft, n, peak, clips);
+            gather(m_outputChannels[right], intoRight, n, peak, clips);
         }
-        // Measured while the block's frames are at hand: the peak and the
-        // count come out the same however the frames are split.
-        for (size_t file = 0; file < files; ++file)
-            for (size_t c = 0; c < 2; ++c)
-                MeasurePeak(m_chunkStore.data() + (2 * file + c) * m_chunkFrames + position, n, m_peaks[file],
-                            m_clipCounts[file]);
         if (m_framesToTail > 0) m_framesToTail -= static_cast<int>(n);
         position += n;
         m_progress.store(m_progress.load(std::memory_order_relaxed) + step, std::memory_order_relaxed);

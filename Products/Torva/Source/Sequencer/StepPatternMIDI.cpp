@@ -467,6 +467,12 @@ std::vector<StepPattern::MIDILoadInfo> StepPattern::SortMIDILoadInfo(std::vector
         if (slotOf[r] >= 0) placed.emplace_back(slotOf[r], r);
     std::sort(placed.begin(), placed.end());
 
+    // The controllers by step, each step's in the records' order: a note
+    // looks at its own step's, not at every record.
+    std::vector<std::pair<int, size_t>> controllers;
+    for (size_t r = 0; r < records.size(); ++r)
+        if (!records[r].isNote) controllers.emplace_back(records[r].step, r);
+    std::sort(controllers.begin(), controllers.end());
     std::vector<MIDILoadInfo> result;
     result.reserve(records.size());
     for (const auto& [slot, r] : placed)
@@ -478,11 +484,12 @@ std::vector<StepPattern::MIDILoadInfo> StepPattern::SortMIDILoadInfo(std::vector
         if (slot > originalStep) note.shift -= 0.5f;
         note.step = slot;
         result.push_back(note);
-        for (MIDILoadInfo& controller : records)
+        const std::pair<int, size_t> first(originalStep, 0);
+        for (auto each = std::lower_bound(controllers.begin(), controllers.end(), first);
+             each != controllers.end() && each->first == originalStep; ++each)
         {
-            if (controller.isNote || controller.used || controller.step != originalStep ||
-                std::fabs(controller.shift - originalShift) > 0.01f)
-                continue;
+            MIDILoadInfo& controller = records[each->second];
+            if (controller.used || std::fabs(controller.shift - originalShift) > 0.01f) continue;
             controller.used = true;
             MIDILoadInfo moved = controller;
             moved.step = slot;
