@@ -6,7 +6,9 @@
 // the vector kernel in 8 lanes where the processor has AVX and held to 4.
 // Each run counts the allocations made while it renders. The plain voice also runs with each of
 // the read's kernels, beside a plain C loop of the same read and mix (the
-// floor a voice's cost is measured against).
+// floor a voice's cost is measured against). Last, the read alone for many
+// voices each streaming a file of its own: what it waits on memory, and what
+// the prefetches a voice asks for save or cost.
 
 #include "../tests/VoicePlaybackFakes.h"
 
@@ -228,6 +230,86 @@ void PlainReadLoop(benchmark::State& state)
                                                             benchmark::Counter::kInvert);
 }
 
+// Many voices at once, each streaming a file of its own as the groove's
+// voices do (a 0.4 s stereo hit at the render's rate, planar), the read
+// alone, mixed into the bus: a 512-frame block as a steady voice reads it
+// (a 32-frame sub-block, then the rest in one run) or, moving 1, as a voice
+// whose envelope moves (sixteen 32-frame sub-blocks), with the prefetches
+// the voice asks for; prefetch 0 asks for none. The voices start spread
+// over their files, so their frames leave the caches between blocks once
+// there are enough.
+void ManyVoicesRead(benchmark::State& state)
+{
+    InitializeOnce();
+    const auto voices = static_cast<size_t>(state.range(0));
+    const bool moving = state.range(1) != 0;
+    const bool prefetch = state.range(2) != 0;
+    constexpr int64_t kHitFrames = 19200;
+    constexpr unsigned kBlock = 512;
+    constexpr unsigned kSub = 32;
+    struct Voice
+    {
+        std::vector<float> channels[2];
+        std::vector<uint64_t> verdicts;
+        double position = 0.0;
+        float previous[2] = {0.0f, 0.0f};
+    };
+    std::vector<Voice> pool(voices);
+    std::mt19937 generator(11);
+    std::uniform_real_distribution<float> uniform(-0.5f, 0.5f);
+    for (size_t v = 0; v < voices; ++v)
+    {
+        Voice& voice = pool[v];
+        // Two frames past the end: the read's last Hermite reaches them.
+        for (auto& channel : voice.channels)
+        {
+            channel.resize(kHitFrames + 4);
+            for (float& x : channel) x = uniform(generator);
+        }
+        voice.verdicts.resize(static_cast<size_t>(VoiceSampleRead::FrameVerdictWords(kHitFrames + 4)));
+        VoiceSampleRead::JudgeFrames(voice.channels[0].data(), voice.channels[1].data(), 1, kHitFrames + 4, true,
+                                     voice.verdicts.data());
+        voice.position = static_cast<double>(static_cast<int64_t>(v) * (kHitFrames - kBlock) /
+                                             static_cast<int64_t>(voices));
+    }
+    std::vector<float> amp(kBlock, 0.75f), left(kBlock), right(kBlock);
+    float peaks[2] = {0.0f, 0.0f};
+    VDSP::ScopedAudioFloatingPoint guard;
+    for (auto _ : state)
+    {
+        std::fill(left.begin(), left.end(), 0.0f);
+        std::fill(right.begin(), right.end(), 0.0f);
+        for (Voice& voice : pool)
+        {
+            if (voice.position + kBlock + 3 >= static_cast<double>(kHitFrames))
+            {
+                voice.position = 0.0;
+                voice.previous[0] = voice.previous[1] = 0.0f;
+            }
+            VoiceSampleRead::Run run{voice.channels[0].data(), voice.channels[1].data(), 1, voice.position, 1.0,
+                                     voice.previous[0], voice.previous[1]};
+            for (unsigned at = 0; at < kBlock;)
+            {
+                const unsigned n = at == 0 || moving ? kSub : kBlock - at;
+                const VoiceSampleRead::Mix mix{amp.data() + at, 0.5f, left.data() + at, right.data() + at, peaks};
+                const int64_t last = VoiceSampleRead::ReadRunVector(run, true, false, mix, n, voice.verdicts.data());
+                if (prefetch) VoiceSampleRead::PrefetchAfterRun(run, true, false, std::max(n, kSub), last);
+                at += n;
+            }
+            if (prefetch && !moving) VoiceSampleRead::PrefetchAhead(run, true, kBlock);
+            voice.position = run.position;
+            voice.previous[0] = run.previous0;
+            voice.previous[1] = run.previous1;
+        }
+        benchmark::DoNotOptimize(left.data());
+        benchmark::DoNotOptimize(right.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["voice-sample"] = benchmark::Counter(static_cast<double>(voices) * kBlock,
+                                                        benchmark::Counter::kIsIterationInvariantRate |
+                                                            benchmark::Counter::kInvert);
+}
+
 } // namespace
 
 BENCHMARK(RenderVoices)
@@ -242,3 +324,6 @@ BENCHMARK(RenderVoices)
     ->ArgNames({"voices", "block", "mode", "kernel"})
     ->ArgsProduct({{1, 128}, {32}, {kUnpitched}, {1, 2, 3}});
 BENCHMARK(PlainReadLoop)->ArgNames({"voices", "block"})->ArgsProduct({{1, 128}, {32}});
+BENCHMARK(ManyVoicesRead)
+    ->ArgNames({"voices", "moving", "prefetch"})
+    ->ArgsProduct({{1, 26, 64, 128}, {0, 1}, {0, 1}});
