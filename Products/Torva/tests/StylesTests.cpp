@@ -239,7 +239,9 @@ TEST_F(StyleSheets, TheDefaultSheetAloneKeepsItsValuesAndItsFontsLoadOnce)
         BundleStyles(), "Torva2",
         {{Styles::kColoursFileName, Sheet(Colour("SheetBoth", "#102030"), "")},
          {Styles::kStylesFileName, Sheet("", " <CtrlStyle name=\"SheetPanel\" colFill=\"SheetBoth\"/>\n")}});
-    fs::copy_file(TORVA_ICON_FONT, folder + "/Icons.ttf");
+    // Under the pack's own name: the process keeps a loaded font by its path,
+    // and the built pack a later test links here holds this file there.
+    fs::copy_file(TORVA_ICON_FONT, folder + "/Vendrasil-Torva2-Icons.ttf");
     // A chosen sheet that lacks every file: only the default's count.
     const std::string empty = MakeSheet(UserStyles(), "Bare");
 
