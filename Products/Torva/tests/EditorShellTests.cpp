@@ -49,10 +49,12 @@
 #include "Torva.h"
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -931,6 +933,16 @@ TEST_F(EditorTickSteps, EachPassRunsTheStepsInOrderClearsTheMetersOnceAndNothing
     Make("VST2TestHost");
     m_host.Dispatch(effEditOpen, 0, 0, &m_window); // the housekeeping thread rests
     Editor* editor = m_torva->GetEditor();
+    // Until the open the housekeeping thread ticks the editor at 30 Hz, and a
+    // round that read no window before it may still pump once: the count
+    // starts two rounds later, however long the making and the open took.
+    const uint64_t rounds = editor->GetHousekeepingRounds();
+    for (int wait = 0; wait < 10000 && editor->GetHousekeepingRounds() < rounds + 2; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_GE(editor->GetHousekeepingRounds(), rounds + 2) << "the housekeeping thread stopped";
+    const uint64_t ticks = editor->GetTickCount();
+    const Editor::Controls& c = editor->GetControls();
+    const int samplerTicks = c.padsPanel->GetSamplerPanel()->GetCallCount("ATC_Tick_After_Messages");
     Observe();
     for (int pass = 0; pass < 3; ++pass) m_host.Dispatch(effEditIdle);
     editor->SetStepObserver({});
@@ -940,9 +952,8 @@ TEST_F(EditorTickSteps, EachPassRunsTheStepsInOrderClearsTheMetersOnceAndNothing
     std::vector<std::string> three;
     for (int pass = 0; pass < 3; ++pass) three.insert(three.end(), one.begin(), one.end());
     EXPECT_EQ(Steps(), three);
-    const Editor::Controls& c = editor->GetControls();
-    EXPECT_EQ(c.padsPanel->GetSamplerPanel()->GetCallCount("ATC_Tick_After_Messages"), 3);
-    EXPECT_EQ(editor->GetTickCount(), 3u);
+    EXPECT_EQ(c.padsPanel->GetSamplerPanel()->GetCallCount("ATC_Tick_After_Messages"), samplerTicks + 3);
+    EXPECT_EQ(editor->GetTickCount(), ticks + 3);
 
     m_host.Dispatch(effEditClose);
     editor->ShutdownEditor();
@@ -953,7 +964,7 @@ TEST_F(EditorTickSteps, EachPassRunsTheStepsInOrderClearsTheMetersOnceAndNothing
     Observe();
     for (int pass = 0; pass < 3; ++pass) VCtrl::CStaticTimer::Get()->ProcessCallbackList();
     EXPECT_TRUE(Steps().empty());
-    EXPECT_EQ(editor->GetTickCount(), 3u);
+    EXPECT_EQ(editor->GetTickCount(), ticks + 3);
 }
 
 TEST_F(EditorTickSteps, TheSlicePageSlidesOverThePagesAndOutToTheRememberedPage)

@@ -29,6 +29,7 @@
 #include "BrowserController.h"
 #include "BrowserFileList.h"
 #include "CtrlPopupEditBox.h"
+#include "ColourContrast.h"
 #include "CtrlStyle.h"
 #include "FieldDriver.h"
 #include "Layer.h"
@@ -650,6 +651,53 @@ TEST_F(EngineSelectorTest, TheSlicerPageLocksTheSelectionButtons)
     ASSERT_TRUE(m_port->PostMessageToEditor(MT::e_closeSlicingPanel, {-1}, {}));
     Settle();
     for (unsigned e = 0; e < 8; ++e) EXPECT_TRUE(Button(e).GetSelectionButton()->IsEnabled()) << e;
+}
+
+// The name lies over the selection button: a press on it reaches the button,
+// and it reads at 4.5:1 at rest, hovered, held, selected and locked by the
+// slicer page.
+TEST_F(EngineSelectorTest, TheNamePassesTheMouseToItsButtonAndReadsInEveryState)
+{
+    const auto pixel = [](const VCtrl::VImage& image, int x, int y) {
+        const uint32_t p = image.GetPixel(static_cast<unsigned>(x), static_cast<unsigned>(y));
+        return VCtrl::SColour(static_cast<int>((p >> 16) & 0xFF), static_cast<int>((p >> 8) & 0xFF),
+                              static_cast<int>(p & 0xFF), 255);
+    };
+    // The best contrast of the name's ink (what the picture loses without
+    // its text) on what lies under it.
+    const auto legibility = [&](VCtrl::CtrlLabel& label) {
+        const VObjectRef<VCtrl::VImage> named = DrawRoot(Root(), Root().Width(), Root().Height());
+        const VFoundation::VString caption = label.StringValue();
+        label.SetValue(VFoundation::VString(""));
+        const VObjectRef<VCtrl::VImage> bare = DrawRoot(Root(), Root().Width(), Root().Height());
+        label.SetValue(caption);
+        double best = 0.0;
+        if (!named || !bare) return best;
+        const VCtrl::TRect<int> r = label.AbsRect();
+        for (int y = r.y; y < r.Bottom(); ++y)
+            for (int x = r.x; x < r.Right(); ++x)
+                if (pixel(*named, x, y) != pixel(*bare, x, y))
+                    best = std::max(best, VCtrl::TestSupport::Contrast(pixel(*named, x, y), pixel(*bare, x, y)));
+        return best;
+    };
+    VCtrl::CtrlLabel& name = *Button(2).GetNameLabel();
+    EXPECT_EQ(Drive().Under(Centre(name)), Button(2).GetSelectionButton()) << "the name takes the mouse";
+    EXPECT_GE(legibility(name), VCtrl::TestSupport::kLegibleContrast) << "at rest";
+    Drive().Move(Centre(name));
+    Settle();
+    EXPECT_GE(legibility(name), VCtrl::TestSupport::kLegibleContrast) << "hovered";
+    Drive().Press(Centre(name));
+    EXPECT_GE(legibility(name), VCtrl::TestSupport::kLegibleContrast) << "held";
+    Drive().Release(Centre(name));
+    Settle();
+    EXPECT_EQ(m_torva->GetCurrentEngineIndex(), 2) << "a click on the name selects";
+    EXPECT_GE(legibility(name), VCtrl::TestSupport::kLegibleContrast) << "selected";
+    ASSERT_TRUE(m_port->PostMessageToEditor(MT::e_switchToSlicerPanel, {-1}, {}));
+    Settle();
+    ASSERT_FALSE(Button(2).GetSelectionButton()->IsEnabled());
+    EXPECT_GE(legibility(name), VCtrl::TestSupport::kLegibleContrast) << "locked";
+    ASSERT_TRUE(m_port->PostMessageToEditor(MT::e_closeSlicingPanel, {-1}, {}));
+    Settle();
 }
 
 // The strip, counting the notices that reach it.

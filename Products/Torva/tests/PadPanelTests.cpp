@@ -635,13 +635,15 @@ TEST_F(PadPanelTest, FlashAndFlashLoopFadeByTheirSteps)
     t.EndFlashLoop();
     alphas(6);
     EXPECT_FALSE(t.IsFlashing());
-    // Only the overlay's key follows the flash.
+    // The flash lies on the ground, under the labels: the ground's key
+    // follows it, the overlay's does not.
+    const SString overlay0 = t.GetLayerStateInfo()[2].first;
     t.DoFlash();
     const auto info = t.GetLayerStateInfo();
     ASSERT_EQ(info.size(), 3u);
-    EXPECT_EQ(info[0].first, before0);
+    EXPECT_NE(info[0].first, before0);
     EXPECT_TRUE(info[1].first.IsEmpty());
-    EXPECT_NE(info[2].first.StdString().find("fsh"), std::string::npos);
+    EXPECT_EQ(info[2].first, overlay0);
 }
 
 TEST_F(PadPanelTest, AVoiceStartFlashesItsTileExceptInTheSamplerAndX0XModes)
@@ -881,6 +883,85 @@ TEST_F(PadPanelTest, X0XTheStepAndNameLabelsReadOnEveryStepLookAndPassPressesToT
     }
 }
 
+// A pressed tile flashes under its labels: the name, and the step number in
+// x0x, read at 4.5:1 on every frame of the flash (and of the loop a drag
+// shows), on each tile look, selected or not.
+TEST_F(PadPanelTest, APressedTilesLabelsReadOnEveryFrameOfItsFlash)
+{
+    Name(0, "Kick");
+    Name(1, "Snare");
+    Post(MT::e_selectPad, {kEngine, 0});
+    const auto pixel = [](const VCtrl::VImage& image, int x, int y) {
+        const uint32_t p = image.GetPixel(static_cast<unsigned>(x), static_cast<unsigned>(y));
+        return VCtrl::SColour(static_cast<int>((p >> 16) & 0xFF), static_cast<int>((p >> 8) & 0xFF),
+                              static_cast<int>(p & 0xFF), 255);
+    };
+    // Tile 0 selected, 1 plain, 4 under the shade of its step group in x0x.
+    constexpr unsigned kTiles[] = {0u, 1u, 4u};
+    // The worst, over those tiles, of the best contrast of a label's ink
+    // (what the picture loses without its text) on what lies under it.
+    const auto legibility = [&](VCtrl::CtrlLabel* (EditorPad::*label)() const) {
+        const VObjectRef<VCtrl::VImage> named = DrawRoot(Root(), Root().Width(), Root().Height());
+        std::vector<VFoundation::VString> captions;
+        for (const unsigned tile : kTiles)
+        {
+            captions.push_back((Tile(tile).*label)()->StringValue());
+            (Tile(tile).*label)()->SetValue(VFoundation::VString(""));
+        }
+        const VObjectRef<VCtrl::VImage> bare = DrawRoot(Root(), Root().Width(), Root().Height());
+        for (size_t k = 0; k < std::size(kTiles); ++k) (Tile(kTiles[k]).*label)()->SetValue(captions[k]);
+        double worst = 100.0;
+        if (!named || !bare) return 0.0;
+        for (const unsigned tile : kTiles)
+        {
+            double best = 0.0;
+            const TPoint<int> o = Tile(tile).AbsoluteOffset();
+            for (int y = o.y; y < o.y + Tile(tile).Height(); ++y)
+                for (int x = o.x; x < o.x + Tile(tile).Width(); ++x)
+                    if (pixel(*named, x, y) != pixel(*bare, x, y))
+                        best = std::max(best, VCtrl::TestSupport::Contrast(pixel(*named, x, y), pixel(*bare, x, y)));
+            worst = std::min(worst, best);
+        }
+        return worst;
+    };
+    const auto eachFrame = [&](const std::string& what, bool steps, bool loop) {
+        for (const unsigned tile : kTiles) loop ? Tile(tile).DoFlashLoop() : Tile(tile).DoFlash();
+        for (int frame = 0; frame < 12 && Tile(0).IsFlashing(); ++frame)
+        {
+            const std::string at = what + ", frame " + std::to_string(frame) + " at " +
+                                   std::to_string(Tile(0).GetFlashAlpha()) + " drawn at " +
+                                   std::to_string(Tile(0).GetDrawnFlashAlpha());
+            EXPECT_GE(legibility(&EditorPad::GetNameLabel), VCtrl::TestSupport::kLegibleContrast) << "name, " << at;
+            if (steps)
+            {
+                EXPECT_GE(legibility(&EditorPad::GetStepLabel), VCtrl::TestSupport::kLegibleContrast) << "step, " << at;
+            }
+            for (const unsigned tile : kTiles) Tile(tile).ATC_Tick();
+        }
+        for (const unsigned tile : kTiles)
+        {
+            Tile(tile).EndFlashLoop();
+            for (int tick = 0; tick < 20 && Tile(tile).IsFlashing(); ++tick) Tile(tile).ATC_Tick();
+        }
+    };
+    eachFrame("normal", false, false);
+    eachFrame("normal, the loop", false, true);
+    SetMode(Engine::x0x);
+    // Off, then on, then accented: each press flashes the tile.
+    for (const char* look : {"off", "on", "accented"})
+    {
+        if (std::string(look) != "off")
+        {
+            for (const unsigned tile : kTiles) Drive().Click(OnTile(tile));
+            Settle();
+        }
+        eachFrame(std::string("x0x ") + look, true, false);
+    }
+    // The flash that tiles draw at full strength still shows.
+    Tile(1).DoFlash();
+    EXPECT_GT(Tile(1).GetDrawnFlashAlpha(), 0.5f);
+}
+
 // --- skins and pictures
 
 TEST_F(PadPanelTest, TheSkinsHoldEveryControlThePanelAndTheTileConnect)
@@ -918,6 +999,8 @@ TEST_F(PadPanelTest, TheSkinsHoldEveryControlThePanelAndTheTileConnect)
     for (const char* style : {"PadStyle", "PadSelectedStyle", "PadOffStyle", "PadOffSelectedStyle", "PadOnStyle",
                               "PadOnSelectedStyle", "PadAccentStyle", "PadAccentSelectedStyle", "PadNameLabelStyle",
                               "PadNameLabelSelectedStyle", "PadStepNameLabelStyle", "PadStepNameLabelSelectedStyle",
+                              "PadNameLabelFlashStyle", "PadNameLabelSelectedFlashStyle", "PadStepNameLabelFlashStyle",
+                              "PadStepNameLabelSelectedFlashStyle",
                               "PadLayerIndicatorStyle", "PadLayerIndicatorSelectedStyle",
                               "PadLayerMutedIndicatorStyle", "PadLayerSoloedIndicatorStyle",
                               "PadLayerMutedSoloedIndicatorStyle"})

@@ -16,6 +16,7 @@
 #include "PanelPicture.h"
 #include "Paths.h"
 #include "RootControl.h"
+#include "ScratchFiles.h"
 #include "Styles.h"
 #include "SoxProbe.h"
 #include "Torva.h"
@@ -69,16 +70,34 @@ SColour Named(const char* name)
     return Styles::GetNamedColour(SString(name));
 }
 
+// A bundle whose resource folder goes with it: sheets made there would
+// otherwise stand where a later bundle of the process links the built pack.
+struct SheetBundle
+{
+    TestBundle bundle;
+    TorvaTest::ScopedScratchFolder resources{TorvaTest::ScopedScratchFolder::AtPath{Paths::GetResourcePath().StdString()}};
+};
+
 class StyleSheets : public TorvaTest::InstrumentTest
 {
 protected:
     void SetUp() override
     {
         InstrumentTest::SetUp();
-        m_documents = TestTools::TempPath("Documents/Torva2");
+        m_scratch.emplace("style-sheets");
+        m_documents = *m_scratch / "Documents/Torva2";
         fs::create_directories(m_documents);
+        m_choice = Options::ReadString(SString(OptionKeys::kOptionKeyStyleSheetName), SString());
         ASSERT_TRUE(Options::WriteString(SString(OptionKeys::kOptionKeyGlobalLocalPath), SString(m_documents.c_str())));
     }
+    void TearDown() override
+    {
+        InstrumentTest::TearDown();
+        Options::WriteString(SString(OptionKeys::kOptionKeyStyleSheetName), m_choice);
+        m_scratch.reset();
+    }
+    // A folder of this test's own, gone after it.
+    std::string Scratch(const std::string& name) const { return *m_scratch / name; }
     std::string BundleStyles() const { return Paths::GetGlobalStylesPath(false).StdString(); }
     std::string UserStyles() const { return m_documents + "/Styles"; }
     // A sheet folder with the given files (name -> text).
@@ -95,7 +114,9 @@ protected:
         ASSERT_TRUE(Options::WriteString(SString(OptionKeys::kOptionKeyStyleSheetName), SString(name)));
     }
 
+    std::optional<TorvaTest::ScopedScratchFolder> m_scratch;
     std::string m_documents;
+    SString m_choice;
 };
 
 // The table of choices: which name and which folder each setting
@@ -125,7 +146,7 @@ TEST_F(StyleSheets, TheChosenNameAndPathFollowTheSettingAndTheFolders)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.label);
-        TestBundle bundle;
+        SheetBundle bundle;
         fs::remove_all(UserStyles());
         MakeSheet(BundleStyles(), "Torva2");
         for (const std::string& name : c.user) MakeSheet(UserStyles(), name);
@@ -136,13 +157,12 @@ TEST_F(StyleSheets, TheChosenNameAndPathFollowTheSettingAndTheFolders)
         EXPECT_EQ(Styles::GetRegistryDefinedStyleSheet(), SString(c.name));
         const std::string folder = std::string(c.folder) == "user" ? UserStyles() : BundleStyles();
         EXPECT_EQ(Styles::GetPathToSelectedStyleSheet().StdString(), folder + "/" + c.name + ".style");
-        fs::remove_all(BundleStyles());
     }
 }
 
 TEST_F(StyleSheets, OnlySheetFoldersAreListedUserFolderFirst)
 {
-    TestBundle bundle;
+    SheetBundle bundle;
     MakeSheet(BundleStyles(), "Torva2");
     MakeSheet(BundleStyles(), "Day");
     MakeSheet(UserStyles(), "Night");
@@ -153,7 +173,7 @@ TEST_F(StyleSheets, OnlySheetFoldersAreListedUserFolderFirst)
     fs::create_directories(UserStyles() + "/Other");
     // A link to a sheet elsewhere is outside input leading out of the folder;
     // a link to a sheet beside it stays inside.
-    const std::string outside = MakeSheet(TestTools::TempPath("elsewhere"), "Stray");
+    const std::string outside = MakeSheet(Scratch("elsewhere"), "Stray");
     fs::create_directory_symlink(outside, UserStyles() + "/Stray.style");
     fs::create_directory_symlink(UserStyles() + "/Night.style", UserStyles() + "/Alias.style");
 
@@ -176,7 +196,7 @@ TEST_F(StyleSheets, OnlySheetFoldersAreListedUserFolderFirst)
 // sheet's colours are in before any style.
 TEST_F(StyleSheets, TheChosenSheetLoadsOverTheDefaultKindByKind)
 {
-    TestBundle bundle;
+    SheetBundle bundle;
     MakeSheet(BundleStyles(), "Torva2",
               {{Styles::kColoursFileName, Sheet(Colour("SheetBoth", "#102030") + Colour("SheetDefaultOnly", "#405060"),
                                                 "")},
@@ -214,12 +234,14 @@ TEST_F(StyleSheets, TheChosenSheetLoadsOverTheDefaultKindByKind)
 
 TEST_F(StyleSheets, TheDefaultSheetAloneKeepsItsValuesAndItsFontsLoadOnce)
 {
-    TestBundle bundle;
+    SheetBundle bundle;
     const std::string folder = MakeSheet(
         BundleStyles(), "Torva2",
         {{Styles::kColoursFileName, Sheet(Colour("SheetBoth", "#102030"), "")},
          {Styles::kStylesFileName, Sheet("", " <CtrlStyle name=\"SheetPanel\" colFill=\"SheetBoth\"/>\n")}});
-    fs::copy_file(TORVA_ICON_FONT, folder + "/Icons.ttf");
+    // Under the pack's own name: the process keeps a loaded font by its path,
+    // and the built pack a later test links here holds this file there.
+    fs::copy_file(TORVA_ICON_FONT, folder + "/Vendrasil-Torva2-Icons.ttf");
     // A chosen sheet that lacks every file: only the default's count.
     const std::string empty = MakeSheet(UserStyles(), "Bare");
 
@@ -247,12 +269,12 @@ TEST_F(StyleSheets, TheDefaultSheetAloneKeepsItsValuesAndItsFontsLoadOnce)
 // sheet puts the file's value back, one that reads nothing keeps the mark.
 TEST_F(StyleSheets, AnEditorReadsTheSheetOnlyWhenTheChoiceOrAFileChanged)
 {
-    TestBundle bundle;
+    SheetBundle bundle;
     const std::string base = MakeSheet(BundleStyles(), "Torva2",
                                        {{Styles::kColoursFileName, Sheet(Colour("SheetBoth", "#102030"), "")}});
     const std::string night = MakeSheet(UserStyles(), "Night",
                                         {{Styles::kColoursFileName, Sheet(Colour("SheetBoth", "#A0B0C0"), "")}});
-    const std::string working = MakeSheet(TestTools::TempPath("picks"), "Working",
+    const std::string working = MakeSheet(Scratch("picks"), "Working",
                                           {{Styles::kColoursFileName, Sheet(Colour("SheetBoth", "#0A0B0C"), "")}});
     const SColour mark(1, 2, 3, 255);
     Styles::EnsureStylesLoaded();

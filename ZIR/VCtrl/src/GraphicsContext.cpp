@@ -764,13 +764,19 @@ SString GraphicsContext::ReduceStringToFillTextArea(float maxWidth, const SStrin
 
     if (algorithm == kReductionEnd)
     {
-        size_t kept = characters;
-        while (kept >= 2)
-        {
-            --kept;
-            if (fits(original.substr(0, starts[kept]))) break;
-        }
-        return SString(original.substr(0, starts[kept]));
+        // The cut shows: whole characters go from the end until the rest and
+        // an ellipsis fit; the first character always stays, and a space
+        // left before the ellipsis goes with the cut.
+        static constexpr const char kEllipsis[] = "\xE2\x80\xA6";
+        const auto shortened = [&](size_t count) {
+            std::string kept = original.substr(0, starts[count]);
+            while (kept.size() > starts[1] && IsSpace(kept.back())) kept.pop_back();
+            return kept + kEllipsis;
+        };
+        if (characters <= 1) return text;
+        size_t kept = characters - 1;
+        while (kept > 1 && !fits(shortened(kept))) --kept;
+        return SString(shortened(kept));
     }
 
     const auto candidate = [&](size_t count) {

@@ -116,7 +116,7 @@ TEST_F(ButtonRenderers, EachDrawsItsPrimitivesAtTheKnownSizes)
              b.SetStyleAttribute(CtrlStyle::colText, red);
          },
          {"DrawRectSolid(0, 0, 60, 20) rgba(255,255,255,255)", "DrawRect(1, 1, 58, 18) rgba(100,100,100,255) w=2 s=0",
-          "DrawText(2, 0, 38, 20, 2, 1) rgba(200,10,10,255) \"Abc\"",
+          "DrawText(2, 0, 38, 20, 2, 1) rgba(200,10,10,255) \"Ab\xE2\x80\xA6\"",
           "DrawPolyLineSolid(46, 6, 54, 6, 50, 14) rgba(200,10,10,255)",
           "DrawLine(40.5, 0.5, 40.5, 19.5) rgba(100,100,100,255) w=2 s=0"}},
         {"check box off: box and border, no tick", &Renderer<CheckBoxButtonRenderer>, 20, 20, false, nullptr,

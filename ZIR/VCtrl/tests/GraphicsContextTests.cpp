@@ -322,19 +322,38 @@ TEST_F(ReduceString, LessUsedRemovesSpacesThenLetterGroupsMeasuringOncePerStage)
     }
 }
 
-TEST_F(ReduceString, EndDropsWholeCharactersButNeverTheLastOne)
+// The cut shows as an ellipsis (one character wide here) after whole
+// characters, a space before it going too; the first character stays.
+TEST_F(ReduceString, EndDropsWholeCharactersBeforeAnEllipsisButNeverTheFirst)
 {
-    EXPECT_EQ(Reduce(55, "Snare Drum", GraphicsContext::kReductionEnd), SString("Snare"));
-    EXPECT_EQ(context.GetMeasureCount(), 6); // once, then after each drop
-    EXPECT_EQ(Reduce(5, "K", GraphicsContext::kReductionEnd), SString("K"));
-    EXPECT_EQ(Reduce(5, "Kick", GraphicsContext::kReductionEnd), SString("K"));
-    EXPECT_EQ(Reduce(5, "", GraphicsContext::kReductionEnd), SString(""));
-    // Two- and three-byte characters go whole: the result stays UTF-8.
-    const SString cut = Reduce(30, "Caf\xC3\xA9 \xE2\x82\xAC", GraphicsContext::kReductionEnd);
-    EXPECT_EQ(cut, SString("Caf"));
-    const SString euro = Reduce(40, "\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC", GraphicsContext::kReductionEnd);
-    EXPECT_EQ(euro, SString("\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC"));
-    EXPECT_TRUE(euro.IsValidUTF8());
+    const std::string dots = "\xE2\x80\xA6";
+    struct Case
+    {
+        float width;
+        const char* text;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {100, "Snare Drum", "Snare Drum"},                      // fits as it is
+        {55, "Snare Drum", "Snar" + dots},                       // four and the ellipsis
+        {60, "Snare Drum", "Snare" + dots},                      // the space before the cut goes
+        {70, "Snare Drum", "Snare" + dots},                      // not "Snare " and the ellipsis
+        {5, "Kick", "K" + dots},                                 // too narrow even for that
+        {5, "K", "K"},                                           // nothing to cut
+        {5, "", ""},
+        {50, "Caf\xC3\xA9 \xE2\x82\xAC", "Caf\xC3\xA9" + dots},  // two- and three-byte characters go whole
+        {40, "Caf\xC3\xA9 \xE2\x82\xAC", "Caf" + dots},
+        {40, "\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC", "\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC" + dots},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.text) + " at " + std::to_string(c.width));
+        const SString reduced = Reduce(c.width, c.text, GraphicsContext::kReductionEnd);
+        EXPECT_EQ(reduced, SString(c.expected.c_str()));
+        EXPECT_TRUE(reduced.IsValidUTF8());
+    }
+    Reduce(55, "Snare Drum", GraphicsContext::kReductionEnd);
+    EXPECT_EQ(context.GetMeasureCount(), 7); // once, then after each drop
 }
 
 TEST_F(ReduceString, MiddleKeepsBothEndsAroundAnEllipsis)
@@ -392,7 +411,7 @@ TEST_F(ReduceString, NoneAndTheWrappersAndTheBaseClass)
     context.ReduceStringToFillTextArea(60, SString("Snare Drum"), out, font, GraphicsContext::kReductionLessUsed);
     EXPECT_EQ(out, SString("SnrDrm"));
     context.ReduceStringToFillTextArea(55.5f, SString("Snare Drum"), out, font, GraphicsContext::kReductionEnd);
-    EXPECT_EQ(out, SString("Snare"));
+    EXPECT_EQ(out, SString("Snar\xE2\x80\xA6"));
 
     // No measure: every text fits.
     GraphicsContext base;

@@ -76,7 +76,7 @@ TEST_F(Labels, TheTextIsAlignedInTheTextRectAndTurnedAboutTheCentre)
         {"right ends twice the offset in", 100, 20, 0.0f, 2, "Gain",
          {"DrawText(-3.5, 0.5, 95, 19, 2, 1) " + colour + " \"Gain\""}},
         {"shortened to the width", 60, 20, 0.0f, -1, "Frequency",
-         {"DrawText(4.5, 0.5, 55, 19, 1, 1) " + colour + " \"Frequ\""}},
+         {"DrawText(4.5, 0.5, 55, 19, 1, 1) " + colour + " \"Freq\xE2\x80\xA6\""}},
         // Reading upwards along a strip 100 high: shortened to the height of
         // 99, not the width of 15, and drawn in the text rectangle turned
         // onto it, as the drawing clips to its rectangle.
@@ -84,12 +84,12 @@ TEST_F(Labels, TheTextIsAlignedInTheTextRectAndTurnedAboutTheCentre)
          {"SaveState()", "SetRotation(-90, 10, 50)", "DrawText(-39.5, 44.5, 99, 15, 1, 1) " + colour + " \"Frequency\"",
           "RestoreState()"}},
         {"+90", 20, 100, 90.0f, -1, "Frequency response",
-         {"SaveState()", "SetRotation(90, 10, 50)", "DrawText(-39.5, 40.5, 99, 15, 1, 1) " + colour + " \"Frequency\"",
+         {"SaveState()", "SetRotation(90, 10, 50)", "DrawText(-39.5, 40.5, 99, 15, 1, 1) " + colour + " \"Frequenc\xE2\x80\xA6\"",
           "RestoreState()"}},
         {"90.7", 30, 60, 90.7f, -1, "Pan", {"SaveState()", "SetRotation(90.7, 15, 30)",
                                             "DrawText(-14.524434, 15.500149, 59, 25, 1, 1) " + colour + " \"Pan\"", "RestoreState()"}},
         {"below 1e-6 is no rotation", 60, 20, 1e-7f, -1, "Frequency",
-         {"DrawText(4.5, 0.5, 55, 19, 1, 1) " + colour + " \"Frequ\""}},
+         {"DrawText(4.5, 0.5, 55, 19, 1, 1) " + colour + " \"Freq\xE2\x80\xA6\""}},
     };
     for (const Case& c : cases)
     {

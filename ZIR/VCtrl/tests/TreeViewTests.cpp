@@ -396,12 +396,13 @@ TEST_F(TreeFixture, TextStartsAfterAShownArrowAndIsShortenedToWhatShowsOfTheRow)
         std::vector<float> drawn; // x, y, width, height of the text box
         std::string shown;
     };
-    // 10 pixels a letter; the column is 150 wide and the top rows are indented 20.
+    // 10 pixels a letter; the column is 150 wide and the top rows are indented 20;
+    // the cut ends in an ellipsis.
     const std::vector<Case> cases = {
-        {2, {18, 0, 112, 20}, "abcdefghijk"}, // after the arrow: 150 - 20 - 18 show
-        {1, {0, 0, 130, 20}, "abcdefghijklm"}, // no arrow: from the cell's left edge
-        {4, {0, 0, 90, 20}, "abcdefghi"}, // indent 60: 90 show
-        {3, {18, 0, 92, 20}, "abcdefghi"},
+        {2, {18, 0, 112, 20}, "abcdefghij\xE2\x80\xA6"}, // after the arrow: 150 - 20 - 18 show
+        {1, {0, 0, 130, 20}, "abcdefghijkl\xE2\x80\xA6"}, // no arrow: from the cell's left edge
+        {4, {0, 0, 90, 20}, "abcdefgh\xE2\x80\xA6"}, // indent 60: 90 show
+        {3, {18, 0, 92, 20}, "abcdefgh\xE2\x80\xA6"},
     };
     for (const Case& c : cases)
     {

@@ -73,11 +73,11 @@ EditorEngineSelector::EditorEngineSelector() : CtrlPanel(TheClass()), CAutoTimer
     Connect(&m_nameLabel, SString("NameLabel"), -1, nullptr);
     Connect(&m_levelIndicator, SString("EngineVolIndic"), -1, nullptr);
     Connect(&m_stateIndicator, SString("StateIndicator"), -1, nullptr);
-    if (m_nameLabel)
-    {
-        m_nameLabel->SetStyleAttribute(VCtrl::CtrlStyle::enumDisabledDrawMode, static_cast<unsigned char>(0));
-        m_nameLabel->SetEnabled(false);
-    }
+    // Disabled, the name is passed over by the hit test, so a press on it
+    // lands on the selection button under it (a label refusing
+    // events would stop the press at this panel); its style draws it
+    // undimmed all the same.
+    if (m_nameLabel) m_nameLabel->SetEnabled(false);
     // Display only: they never take a click.
     for (VCtrl::CtrlButton* shown : {m_mutedIcon, m_soloedIcon, m_stateIndicator, m_levelIndicator})
         if (shown)

@@ -61,13 +61,17 @@ constexpr const char* kLookNames[] = {
     "PadNameLabelSelectedStyle",
     "PadStepNameLabelStyle",
     "PadStepNameLabelSelectedStyle",
+    "PadNameLabelFlashStyle",
+    "PadNameLabelSelectedFlashStyle",
+    "PadStepNameLabelFlashStyle",
+    "PadStepNameLabelSelectedFlashStyle",
     "PadLayerIndicatorStyle",
     "PadLayerIndicatorSelectedStyle",
     "PadLayerMutedIndicatorStyle",
     "PadLayerSoloedIndicatorStyle",
     "PadLayerMutedSoloedIndicatorStyle",
 };
-static_assert(std::size(kLookNames) == 17);
+static_assert(std::size(kLookNames) == 21);
 
 constexpr int kNoSound = CtrlEvent::kShift | CtrlEvent::kCommand;
 // Pixels a press travels before it counts as a drag, doubled for a tile.
@@ -76,6 +80,46 @@ constexpr int kDefaultMinDragDistance = 5;
 float Clamp01(float v)
 {
     return std::clamp(v, 0.0f, 1.0f);
+}
+
+// Text reads on a ground at this contrast or better; the flash is chosen
+// with a margin, as the drawn edges of the letters round a little.
+constexpr double kLegibleContrast = 4.5;
+constexpr double kFlashContrastMargin = 0.15;
+
+double Luminance(const VCtrl::SColour& c)
+{
+    const auto channel = [](int v) {
+        const double s = v / 255.0;
+        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.iRed()) + 0.7152 * channel(c.iGreen()) + 0.0722 * channel(c.iBlue());
+}
+
+double Contrast(const VCtrl::SColour& a, const VCtrl::SColour& b)
+{
+    const double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// `top` at `alpha` over an opaque `under`.
+VCtrl::SColour Over(const VCtrl::SColour& top, float alpha, const VCtrl::SColour& under)
+{
+    const auto mix = [alpha](int t, int u) {
+        return static_cast<int>(std::lround(static_cast<float>(t) * alpha + static_cast<float>(u) * (1.0f - alpha)));
+    };
+    return VCtrl::SColour(mix(top.iRed(), under.iRed()), mix(top.iGreen(), under.iGreen()),
+                          mix(top.iBlue(), under.iBlue()), 255);
+}
+
+// The label look that draws on the flash.
+const char* FlashLookOf(const char* look)
+{
+    const std::string_view name(look);
+    if (name == "PadNameLabelSelectedStyle") return "PadNameLabelSelectedFlashStyle";
+    if (name == "PadStepNameLabelStyle") return "PadStepNameLabelFlashStyle";
+    if (name == "PadStepNameLabelSelectedStyle") return "PadStepNameLabelSelectedFlashStyle";
+    return "PadNameLabelFlashStyle";
 }
 
 // Tile t of the mute-and-solo mode stands for engine t (mute) or t - 8 (solo).
@@ -424,6 +468,7 @@ void EditorPad::DoFlash()
     const VObjectRef<CtrlStyle> style = GetStyle();
     m_flashColour = style ? style->GetColourAttribute(CtrlStyle::colAltFill) : VCtrl::SColour(VCtrl::VColour::Pink());
     m_flashColour.fSetAlpha(m_flashAlpha);
+    UpdateFlashInk();
     Invalidate();
 }
 
@@ -433,6 +478,7 @@ void EditorPad::FlashIfNotAlreadyFlashing()
     DoFlash();
     m_flashAlpha = kFlashOnceAlpha;
     m_flashColour.fSetAlpha(m_flashAlpha);
+    UpdateFlashInk();
 }
 
 void EditorPad::DoFlashLoop()
@@ -467,7 +513,84 @@ void EditorPad::ATC_Tick()
         if (std::fabs(m_flashAlpha - kFlashAlpha) <= 1e-6f) m_fadingOut = true;
     }
     m_flashColour.fSetAlpha(m_flashAlpha);
+    UpdateFlashInk();
     Invalidate();
+}
+
+VCtrl::SColour EditorPad::InkOf(const char* look)
+{
+    const CtrlStyle::StyleRef style = Look(look);
+    return style ? style->GetColourAttribute(CtrlStyle::colText) : VCtrl::SColour(VCtrl::VColour::White());
+}
+
+void EditorPad::UpdateFlashInk()
+{
+    float drawn = 0.0f;
+    bool flashInk = false;
+    const VObjectRef<CtrlStyle> style = GetStyle();
+    if (m_flashing && style && m_flashAlpha > 1e-6f)
+    {
+        // The labels draw over the flash: at each strength they take the ink
+        // (their own or the flash look's) that reads on the flashed ground;
+        // where neither would, the flash is drawn at the nearest strength
+        // where one does.
+        const VCtrl::SColour fill = style->GetColourAttribute(CtrlStyle::colFill);
+        const VObjectRef<CtrlStyle> shade =
+            m_overlay && m_overlay->IsVisible() ? m_overlay->GetStyle() : VObjectRef<CtrlStyle>();
+        const std::pair<VCtrl::SColour, VCtrl::SColour> inks[] = {
+            {InkOf(m_nameLook), InkOf(FlashLookOf(m_nameLook))},
+            {InkOf(m_stepLook), InkOf(FlashLookOf(m_stepLook))}};
+        const auto reads = [&](float alpha, bool flash) {
+            VCtrl::SColour ground = Over(m_flashColour, alpha, fill);
+            if (shade)
+            {
+                const VCtrl::SColour dim = shade->GetColourAttribute(CtrlStyle::colFill);
+                ground = Over(dim, dim.fAlpha(), ground);
+            }
+            for (const auto& [own, onFlash] : inks)
+                if (Contrast(flash ? onFlash : own, ground) < kLegibleContrast + kFlashContrastMargin) return false;
+            return true;
+        };
+        drawn = -1.0f;
+        for (int step = 0; step <= 100 && drawn < 0.0f; ++step)
+            for (float alpha : {m_flashAlpha - 0.01f * static_cast<float>(step),
+                                m_flashAlpha + 0.01f * static_cast<float>(step)})
+            {
+                if (alpha < 0.0f && alpha > -0.01f) alpha = 0.0f; // the last step down is none
+                if (alpha < 0.0f || alpha > 1.0f) continue;
+                // No flash at all is the tile at rest.
+                if (alpha < 1e-6f || reads(alpha, false) || reads(alpha, true))
+                {
+                    drawn = alpha;
+                    flashInk = alpha >= 1e-6f && !reads(alpha, false);
+                    break;
+                }
+            }
+        drawn = std::max(drawn, 0.0f);
+    }
+    const bool changed = flashInk != m_flashInk || std::fabs(drawn - m_drawnFlashAlpha) > 1e-6f;
+    m_drawnFlashAlpha = drawn;
+    m_flashInk = flashInk;
+    if (changed) ApplyLabelLooks();
+}
+
+void EditorPad::ApplyLabelLooks()
+{
+    if (m_nameLabel)
+    {
+        const bool selected = std::string_view(m_nameLook) == "PadNameLabelSelectedStyle";
+        const char* cache = m_flashInk ? (selected ? "padlblselfsh" : "padlblfsh") : (selected ? "padlblsel" : "padlbl");
+        const VObjectRef<CtrlStyle> before = m_nameLabel->GetStyle();
+        ApplyLook(m_nameLabel, cache, m_flashInk ? FlashLookOf(m_nameLook) : m_nameLook);
+        if (m_nameLabel->GetStyle() != before) m_nameLabel->Invalidate();
+    }
+    if (m_stepLabel && PadMode() == Engine::x0x)
+        if (CtrlStyle::StyleRef look = Look(m_flashInk ? FlashLookOf(m_stepLook) : m_stepLook);
+            look && m_stepLabel->GetStyle() != look)
+        {
+            m_stepLabel->SetStyle(look);
+            m_stepLabel->Invalidate();
+        }
 }
 
 // --- labels and indicators
@@ -590,16 +713,10 @@ void EditorPad::SetSelected(bool selected, bool current)
     m_selected = selected;
     m_current = current;
     SetDrawingCacheUID(SString("pad"));
-    if (selected)
-    {
-        ApplyLook(m_nameLabel, "padlblsel", "PadNameLabelSelectedStyle");
-        if (CtrlStyle::StyleRef look = Look("PadSelectedStyle")) SetStyle(look);
-    }
-    else
-    {
-        ApplyLook(m_nameLabel, "padlbl", "PadNameLabelStyle");
-        if (CtrlStyle::StyleRef look = Look("PadStyle")) SetStyle(look);
-    }
+    m_nameLook = selected ? "PadNameLabelSelectedStyle" : "PadNameLabelStyle";
+    if (CtrlStyle::StyleRef look = Look(selected ? "PadSelectedStyle" : "PadStyle")) SetStyle(look);
+    ApplyLabelLooks();
+    UpdateFlashInk();
     UpdateLayerIndicators();
     if (changed) Invalidate();
 }
@@ -636,11 +753,10 @@ void EditorPad::SetStyleAsStepState()
         }
     const SString before = GetStyle() ? GetStyle()->GetObjectName() : SString();
     const char* suffix = m_selected ? "sel" : "nsel";
+    m_nameLook = on ? "PadNameLabelSelectedStyle" : "PadNameLabelStyle";
+    m_stepLook = on ? "PadStepNameLabelSelectedStyle" : "PadStepNameLabelStyle";
     if (on)
     {
-        ApplyLook(m_nameLabel, "padlblsel", "PadNameLabelSelectedStyle");
-        if (m_stepLabel)
-            if (CtrlStyle::StyleRef look = Look("PadStepNameLabelSelectedStyle")) m_stepLabel->SetStyle(look);
         const char* style = accent ? (m_selected ? "PadAccentSelectedStyle" : "PadAccentStyle")
                                    : (m_selected ? "PadOnSelectedStyle" : "PadOnStyle");
         SetDrawingCacheUID(SString(accent ? "padacc" : "padon") + SString(suffix));
@@ -648,12 +764,11 @@ void EditorPad::SetStyleAsStepState()
     }
     else
     {
-        ApplyLook(m_nameLabel, "padlbl", "PadNameLabelStyle");
-        if (m_stepLabel)
-            if (CtrlStyle::StyleRef look = Look("PadStepNameLabelStyle")) m_stepLabel->SetStyle(look);
         SetDrawingCacheUID(SString("padoff") + SString(suffix));
         if (CtrlStyle::StyleRef look = Look(m_selected ? "PadOffSelectedStyle" : "PadOffStyle")) SetStyle(look);
     }
+    ApplyLabelLooks();
+    UpdateFlashInk();
     const SString after = GetStyle() ? GetStyle()->GetObjectName() : SString();
     if (before != after) Invalidate();
 }
@@ -752,8 +867,11 @@ EditorPad::LayerStateInfo EditorPad::GetLayerStateInfo() const
     if (GetDrawingCacheUID().IsEmpty()) return {};
     const VCtrl::TRect<int> bounds(0, 0, Width(), Height());
     const VObjectRef<CtrlStyle> style = GetStyle();
-    const SString ground = GetDefaultLayerStateInfoDescription() + (style ? style->GetObjectName() : SString());
-    SString overlay = ground;
+    const SString base = GetDefaultLayerStateInfoDescription() + (style ? style->GetObjectName() : SString());
+    // The flash lies on the ground, under the labels.
+    const int flash = m_flashing ? static_cast<int>(std::lround(m_drawnFlashAlpha * 255.0f)) : 0;
+    const SString ground = base + SString::WithFormat<16>("fsh%d", flash);
+    SString overlay = base;
     const int mode = PadMode();
     if (mode == Engine::MuteAndSolo)
     {
@@ -761,8 +879,6 @@ EditorPad::LayerStateInfo EditorPad::GetLayerStateInfo() const
     }
     else if (mode == Engine::Sampler)
         overlay += SString("_smpler");
-    else
-        overlay += SString::WithFormat<16>("fsh%d", m_flashing ? m_flashColour.iAlpha() : 0);
     return {{ground, bounds}, {SString(), bounds}, {overlay, bounds}};
 }
 
@@ -779,15 +895,21 @@ void EditorPad::DrawLayer(VCtrl::GraphicsContext& context, int layer)
                 m_colour->SetStyleAttribute(CtrlStyle::colBorder, label);
             }
         }
-    if (layer == 0 || layer == 1)
-    {
-        CtrlPanel::DrawLayer(context, layer);
-        return;
-    }
-    if (layer != 2) return;
     const VObjectRef<CtrlStyle> style = GetStyle();
     const float radius = style ? style->GetFloatAttribute(CtrlStyle::realCornerRounding) : 0.0f;
     const VCtrl::GraphicsRect bounds = GetBoundsAsGraphicsRect(true);
+    if (layer == 0 || layer == 1)
+    {
+        CtrlPanel::DrawLayer(context, layer);
+        if (layer == 0 && m_flashing && m_drawnFlashAlpha > 1e-6f)
+        {
+            VCtrl::SColour flash = m_flashColour;
+            flash.fSetAlpha(m_drawnFlashAlpha);
+            context.DrawRoundedRectSolid(bounds, radius, flash);
+        }
+        return;
+    }
+    if (layer != 2) return;
     const int mode = PadMode();
     if (mode == Engine::MuteAndSolo)
     {
@@ -809,5 +931,4 @@ void EditorPad::DrawLayer(VCtrl::GraphicsContext& context, int layer)
                 shade.fSetAlpha(0.25f);
                 context.DrawRoundedRectSolid(bounds, radius, shade);
             }
-    if (m_flashing) context.DrawRoundedRectSolid(bounds, radius, m_flashColour);
 }

@@ -62,8 +62,9 @@ public:
     VCtrl::VMouseCursor* GetDragCursor(VCtrl::ICtrlDragSource* source, VFoundation::VObject* object) override;
     VCtrl::VMouseCursor* GetDragCursor(VCtrl::ICtrlDragSource const* source,
                                        VFoundation::VObject const* object) const override;
-    // Three layers: the ground and label by style, the children, the overlay
-    // (flash, mute or solo shade, sampler target).
+    // Three layers: the ground by style with the flash on it, the children
+    // (the labels over the flash), the overlay (mute or solo shade, sampler
+    // target).
     LayerStateInfo GetLayerStateInfo() const override;
     void ATC_Tick() override;
     void DragEnded(VFoundation::VObject const* object) override;
@@ -104,6 +105,8 @@ public:
     bool IsDragging() const { return m_dragging; }
     bool IsVelocityFromHeight() const { return m_velocityFromHeight; }
     float GetFlashAlpha() const { return m_flashAlpha; }
+    // The strength the flash is drawn at, where the labels read on it.
+    float GetDrawnFlashAlpha() const { return m_drawnFlashAlpha; }
     const VCtrl::SColour& GetFlashColour() const { return m_flashColour; }
     VCtrl::CtrlLabel* GetNameLabel() const { return m_nameLabel; }
     VCtrl::CtrlLabel* GetStepLabel() const { return m_stepLabel; }
@@ -127,6 +130,11 @@ private:
     // tile's bottom), where its whole height fits.
     void LayOutName(const VCtrl::Ctrl* layers);
     void UpdateStepLabelVisibility();
+    // The labels' looks (their own or their flash looks) and the drawn
+    // strength of the flash, from the flash's strength now.
+    void UpdateFlashInk();
+    void ApplyLabelLooks();
+    VCtrl::SColour InkOf(const char* look);
     int PadMode() const;
     bool HasEngine() const;
     int RootModifiers() const;
@@ -146,7 +154,12 @@ private:
     bool m_flashLoop = false;
     bool m_fadingOut = true;
     float m_flashAlpha = 1.0f;
+    float m_drawnFlashAlpha = 0.0f;
+    bool m_flashInk = false;
     VCtrl::SColour m_flashColour;
+    // The labels' resting looks.
+    const char* m_nameLook = "PadNameLabelStyle";
+    const char* m_stepLook = "PadStepNameLabelStyle";
     bool m_velocityFromHeight = false;
     BrowserController* m_browser = nullptr;
 
@@ -166,5 +179,5 @@ private:
         const char* name;
         VCtrl::CtrlStyle::StyleRef style;
     };
-    std::array<HeldLook, 17> m_looks{};
+    std::array<HeldLook, 21> m_looks{};
 };

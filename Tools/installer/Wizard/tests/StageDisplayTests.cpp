@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -150,7 +151,11 @@ TEST_F(StageList, ALongTitleIsShortenedToTheTextWidth)
     ASSERT_FALSE(texts.empty());
     const std::string shown = texts[0].text;
     EXPECT_NE(shown, "A stage title far wider than the column");
-    EXPECT_LE(static_cast<int>(shown.size()) * 10, 120 - 20 - 25) << shown;
+    // Measured by characters: the ellipsis that ends the cut is one.
+    const auto characters = std::count_if(shown.begin(), shown.end(),
+                                          [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
+    EXPECT_LE(static_cast<int>(characters) * 10, 120 - 20 - 25) << shown;
+    EXPECT_EQ(shown.substr(shown.size() - 3), "\xE2\x80\xA6") << "the cut shows";
 }
 
 TEST_F(StageList, TheVersionLabelReadsTheBundlesInfoPlist)
