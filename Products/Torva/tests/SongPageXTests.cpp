@@ -100,7 +100,8 @@ TEST_F(XServerSongPage, TheSongTabShowsThePageAndItsZoomButtonDoublesTheSongsZoo
     EXPECT_TRUE(WaitFor([&] { idle(1); return SongZoom(host) == 64.0; },
                         client))
         << "and doubled again";
-    EXPECT_NE(page(), shown) << "the page drew the new zoom";
+    // The zoom reaches the state at the click; the page draws it at a later idle.
+    EXPECT_TRUE(WaitFor([&] { idle(1); return page() != shown; }, client)) << "the page drew the new zoom";
     host.Dispatch(effEditClose);
     host.Close();
 }
