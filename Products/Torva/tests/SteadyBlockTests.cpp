@@ -250,6 +250,7 @@ protected:
             const uint64_t counted = voices.GetSteadyBlockCount();
             const uint64_t wholes = counted - voices.GetSteadyPrefixCount();
             const uint64_t tails = voices.GetSteadyTailCount();
+            const uint64_t spans = voices.GetSteadySpanCount();
             {
                 TorvaTest::ScopedRealtimeCheck check("a steady block");
                 m_host.ProcessReplacing(block);
@@ -292,7 +293,11 @@ protected:
             }
             if (script.due && script.due(int64_t{b} * block, int64_t{b + 1} * block))
             {
-                EXPECT_EQ(fromStart, 0u) << "block " << b << " holds a step but went steady";
+                // Only the sub-blocks before one with a step due, all voices at once.
+                const int64_t last = int64_t{b} * block + (block - 1) / 32 * 32;
+                EXPECT_TRUE(fromStart == 0 || (voices.GetSteadySpanCount() != spans &&
+                                               !script.due(int64_t{b} * block, last)))
+                    << "block " << b << " holds a step but went steady";
                 EXPECT_FALSE(tailed && script.due(int64_t{b} * block + 32, int64_t{b + 1} * block))
                     << "block " << b << " holds a step after its first sub-block but went steady";
             }

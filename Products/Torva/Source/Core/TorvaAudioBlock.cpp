@@ -823,9 +823,10 @@ void Torva::ProcessVoices(float** inputs, float** channels, unsigned frames) noe
     bool steady = false;
     unsigned wholeFrom = 0, wholeTo = 0;
     constexpr auto kChunk = static_cast<unsigned>(kSubBlockLength);
-    const auto steadyFrom = [&](unsigned from) noexcept {
+    const auto steadyFrom = [&](unsigned from, unsigned to) noexcept {
         ProcessQuellix(from, from + kChunk);
-        const VoiceManager::SteadyRun run = m_voiceManager->ProcessSteadyBlock(from, frames, kChunk, channels);
+        const VoiceManager::SteadyRun run =
+            m_voiceManager->ProcessSteadyBlock(from, to, kChunk, channels, to != frames);
         steady = run != VoiceManager::kSubBlockWalks;
         if (run == VoiceManager::kWholeBlock)
         {
@@ -838,7 +839,11 @@ void Torva::ProcessVoices(float** inputs, float** channels, unsigned frames) noe
             m_buffersWritten |= kVoiceWork;
         }
     };
-    if (steadyBlock(frames)) steadyFrom(0);
+    // A step due in the block's last sub-block leaves the frames before it.
+    if (steadyBlock(frames))
+        steadyFrom(0, frames);
+    else if (const unsigned last = frames > 2 * kChunk ? (frames - 1) / kChunk * kChunk : 0; steadyBlock(last))
+        steadyFrom(0, last);
     unsigned start = 0;
     while (start < frames)
     {
@@ -911,7 +916,7 @@ void Torva::ProcessVoices(float** inputs, float** channels, unsigned frames) noe
         if (m_voiceManager) m_voiceManager->NotifyEditorOfVoicePosition();
         // A note or step that started a voice in the first sub-block leaves
         // the rest of the block to the steady walk, its drains taken.
-        if (!steady && start == 0 && end == kChunk && steadyBlock(frames - end)) steadyFrom(end);
+        if (!steady && start == 0 && end == kChunk && steadyBlock(frames - end)) steadyFrom(end, frames);
         start = end;
     }
     if (steady) m_voiceManager->EndSteadyBlock();

@@ -193,9 +193,11 @@ public:
     // the sub-block walks alone. Where some voice ends or leaves its plain
     // read inside the frames, every voice may instead be rendered over the
     // whole sub-blocks before, when that is more of the block, and the
-    // sub-block walks take every voice from there. Until EndSteadyBlock.
-    // Audio thread.
-    SteadyRun ProcessSteadyBlock(unsigned from, unsigned frames, unsigned chunk, float** outputs) noexcept;
+    // sub-block walks take every voice from there. `wholeOnly`: the block
+    // goes on past `frames`, so only a walk of every voice is taken. Until
+    // EndSteadyBlock. Audio thread.
+    SteadyRun ProcessSteadyBlock(unsigned from, unsigned frames, unsigned chunk, float** outputs,
+                                 bool wholeOnly = false) noexcept;
     SteadyRun ProcessSteadyBlock(unsigned frames, unsigned chunk, float** outputs) noexcept
     {
         return ProcessSteadyBlock(0, frames, chunk, outputs);

@@ -13,7 +13,7 @@
 #include <xmmintrin.h>
 
 VoiceManager::SteadyRun VoiceManager::ProcessSteadyBlock(unsigned from, unsigned frames, unsigned chunk,
-                                                         float** outputs) noexcept
+                                                         float** outputs, bool wholeOnly) noexcept
 {
     m_meteringDone = false;
     m_meterLookHeld = false;
@@ -97,7 +97,7 @@ VoiceManager::SteadyRun VoiceManager::ProcessSteadyBlock(unsigned from, unsigned
     unsigned end = frames;
     // Every voice over the span's frames, when the head's voices over the
     // whole block come to fewer frames.
-    if (!whole && span != 0 && span != n && std::size_t{span} * count > std::size_t{n} * head)
+    if (!whole && span != 0 && span != n && (wholeOnly || std::size_t{span} * count > std::size_t{n} * head))
     {
         bool spanCloses = false;
         if (PlanPassesThrough(count, spanCloses) == count && spanCloses)
@@ -113,7 +113,7 @@ VoiceManager::SteadyRun VoiceManager::ProcessSteadyBlock(unsigned from, unsigned
         }
     }
     // The look made stands for the first sub-block walk's.
-    if (head == 0) return kSubBlockWalks;
+    if (head == 0 || (wholeOnly && !whole)) return kSubBlockWalks;
     m_walkEnd = head;
     m_headClosesEngine = whole || engineCloses;
     m_steadyChunk = chunk;
@@ -127,7 +127,7 @@ VoiceManager::SteadyRun VoiceManager::ProcessSteadyBlock(unsigned from, unsigned
     m_steadyVoices += head;
     m_steadyEnd = end;
     if (from != 0) ++m_steadyTails;
-    if (end != frames)
+    if (end != frames || wholeOnly)
     {
         ++m_steadySpans;
         // The sub-block walks take every voice from the span's end; a meter
