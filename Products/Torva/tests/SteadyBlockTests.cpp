@@ -68,6 +68,12 @@ struct Script
     std::vector<int> whole = {};
     // Frames first .. end (exclusive) of these blocks go steady whole.
     std::function<bool(int64_t, int64_t)> wholeWithin = nullptr;
+    // These blocks' events reach voices only in their first sub-block: the
+    // rest of each goes steady (blocks longer than two sub-blocks).
+    std::vector<int> tail = {};
+    // Some block renders every voice steadily up to a sub-block where one
+    // of them ends, the sub-block walks the rest.
+    bool span = false;
 };
 
 class SteadyBlock : public TorvaTest::InstrumentTest
@@ -243,6 +249,8 @@ protected:
             }
             const uint64_t counted = voices.GetSteadyBlockCount();
             const uint64_t wholes = counted - voices.GetSteadyPrefixCount();
+            const uint64_t tails = voices.GetSteadyTailCount();
+            const uint64_t spans = voices.GetSteadySpanCount();
             {
                 TorvaTest::ScopedRealtimeCheck check("a steady block");
                 m_host.ProcessReplacing(block);
@@ -259,10 +267,6 @@ protected:
                 }
             }
             const uint64_t wholeNow = voices.GetSteadyBlockCount() - voices.GetSteadyPrefixCount();
-            if (std::find(script.notWhole.begin(), script.notWhole.end(), b) != script.notWhole.end())
-            {
-                EXPECT_EQ(wholeNow, wholes) << "block " << b << " went steady whole";
-            }
             if (std::find(script.whole.begin(), script.whole.end(), b) != script.whole.end())
             {
                 EXPECT_EQ(wholeNow, wholes + 1) << "block " << b << " did not go steady whole";
@@ -271,19 +275,41 @@ protected:
             {
                 EXPECT_EQ(wholeNow, wholes + 1) << "block " << b << " did not go steady whole";
             }
+            // Steady after the first sub-block only: the notes and steps
+            // there started their voices in the walk.
+            const bool tailed = voices.GetSteadyTailCount() != tails;
+            const uint64_t fromStart = voices.GetSteadyBlockCount() - counted - (tailed ? 1 : 0);
             if (b == 1)
             {
-                EXPECT_EQ(voices.GetSteadyBlockCount(), counted) << "the notes' block went steady";
+                EXPECT_EQ(fromStart, 0u) << "the notes' block went steady from its start";
+            }
+            if (std::find(script.notWhole.begin(), script.notWhole.end(), b) != script.notWhole.end())
+            {
+                EXPECT_TRUE(wholeNow == wholes || tailed) << "block " << b << " went steady whole";
+            }
+            if (std::find(script.tail.begin(), script.tail.end(), b) != script.tail.end() && block > 64)
+            {
+                EXPECT_TRUE(tailed) << "block " << b << " did not go steady after its first sub-block";
             }
             if (script.due && script.due(int64_t{b} * block, int64_t{b + 1} * block))
             {
-                EXPECT_EQ(voices.GetSteadyBlockCount(), counted) << "block " << b << " holds a step but went steady";
+                // Only the sub-blocks before one with a step due, all voices at once.
+                const int64_t last = int64_t{b} * block + (block - 1) / 32 * 32;
+                EXPECT_TRUE(fromStart == 0 || (voices.GetSteadySpanCount() != spans &&
+                                               !script.due(int64_t{b} * block, last)))
+                    << "block " << b << " holds a step but went steady";
+                EXPECT_FALSE(tailed && script.due(int64_t{b} * block + 32, int64_t{b + 1} * block))
+                    << "block " << b << " holds a step after its first sub-block but went steady";
             }
             if (m_host.TimeInfo().flags & kVstTransportPlaying)
                 for (VST2TestHost* host : {&m_host, &m_cut})
                     host->TimeInfo().ppqPos += static_cast<double>(block) * 120.0 / 60.0 / kRate;
         }
         EXPECT_EQ(cut.GetVoiceManager()->GetSteadyBlockCount(), 0u);
+        if (script.span && block > 64)
+        {
+            EXPECT_GT(voices.GetSteadySpanCount(), 0u) << "no block went steady up to a voice's end";
+        }
         if (script.held > 0)
         {
             EXPECT_GT(voices.GetOneChunkFrames(), 0u) << "no voice rendered a chunk longer than a sub-block";
@@ -337,8 +363,11 @@ TEST_F(SteadyBlock, RendersAsTheSubBlockWalksDo)
         };
     };
     const std::vector<Script> scripts = {
-        {"notes ring through quiet blocks", RingingKit, nullptr, 40, Expect::kSteady, {}, 0, nullptr, 1},
-        {"notes ring to their region's end", RingingKit, nullptr, 0, Expect::kSteady, {}, 100000, nullptr, 1},
+        // The notes start in block 1's first sub-block: the rest of it goes steady.
+        {"notes ring through quiet blocks", RingingKit, nullptr, 40, Expect::kSteady, {}, 0, nullptr, 1, {}, {},
+         nullptr, {1}},
+        {"notes ring to their region's end", RingingKit, nullptr, 0, Expect::kSteady, {}, 100000, nullptr, 1, {}, {},
+         nullptr, {1}},
         {"a mono file", [](Torva& torva) { Kit(torva, Sound::kMono); }, nullptr, 40, Expect::kSteady, {}, 0, nullptr,
          1},
         {"zeros and a denormal the plain copy must not take",
@@ -350,7 +379,7 @@ TEST_F(SteadyBlock, RendersAsTheSubBlockWalksDo)
         {"decays to half", Shaped({0.0f, 0.4f, 0.5f, 1.0f, 0.2f, 0.5f}), nullptr, 0, Expect::kSteady, {}, 30000,
          nullptr, 1},
         {"holds release to silence", Shaped({0.0f, 0.0f, 0.7f, 0.2f, 0.35f, 0.5f}), nullptr, 0, Expect::kSteady, {},
-         40000, nullptr, 1},
+         40000, nullptr, 1, {}, {}, nullptr, {}, true},
         {"stages change inside blocks", Shaped({0.15f, 0.15f, 0.6f, 0.12f, 0.35f, 0.5f}), nullptr, 0,
          Expect::kSteady, {}, 30000, nullptr, 1},
         {"a bent release from the note's start", Shaped({0.0f, 0.0f, 0.8f, 0.0f, 0.4f, 0.8f}), nullptr, 0,
@@ -493,7 +522,7 @@ TEST_F(SteadyBlock, RendersAsTheSubBlockWalksDo)
         {"one-shot notes released at a block's first frame", RingingKit, noteOffs(10, 0), 30, Expect::kSteady, {},
          0, nullptr, 1, {}, {10}},
         {"one-shot notes released inside a block", RingingKit, noteOffs(10, 1), 30, Expect::kSteady, {}, 0, nullptr,
-         1, {10}},
+         1, {10}, {}, nullptr, {10}},
         {"gated notes released at a block's first frame",
          [](Torva& torva)
          {
@@ -539,7 +568,7 @@ TEST_F(SteadyBlock, RendersAsTheSubBlockWalksDo)
              for (int p = 0; p < 4; ++p)
                  LayerOf(torva, 0, p).SetLayerParameter(Layer::AmpEnvHold, 0.2f, Defines::ActualParameter);
          },
-         nullptr, 120, Expect::kSteady},
+         nullptr, 120, Expect::kSteady, {}, 0, nullptr, 0, {}, {}, nullptr, {}, true},
         {"one pad's voice ends while the others ring",
          [](Torva& torva)
          {

@@ -787,10 +787,12 @@ void Torva::ProcessVoices(float** inputs, float** channels, unsigned frames) noe
     // work, nothing queued, ramping or modulating, every sub-block a whole
     // one from frame 0). The steady voices are rendered whole here, with the
     // first sub-block's modulation; the sub-blocks then walk the rest and do
-    // the rest. What the editor posts meanwhile waits for the next block's
-    // drains.
-    const auto steadyBlock = [this, frames]() noexcept {
-        if (!m_voiceManager || frames <= static_cast<unsigned>(kSubBlockLength)) return false;
+    // the rest. A block whose first sub-block starts voices is asked again
+    // after that sub-block's walk, for the frames left. What the editor
+    // posts meanwhile waits for the next block's drains. `span`: the
+    // block's frames from the sub-block the steady walk would start at.
+    const auto steadyBlock = [this](unsigned span) noexcept {
+        if (!m_voiceManager || span <= static_cast<unsigned>(kSubBlockLength)) return false;
         // The block's events were all taken above, each at its offset: the
         // voices they started, cut or released say so themselves (pending,
         // cutting, a release ahead), and the head stops at the first. Those
@@ -805,7 +807,7 @@ void Torva::ProcessVoices(float** inputs, float** channels, unsigned frames) noe
             if (m_songSequencer.IsActive()) return false;
             if (!m_metronome.IsMuted() && !(m_timeInfo.IsMetronomeOnlyWhenRecording() && !m_timeInfo.IsRecording()))
                 return false;
-            if (!m_stepSequencer.NothingDueWithin(frames)) return false;
+            if (!m_stepSequencer.NothingDueWithin(span)) return false;
         }
         // Queued changes cut sub-blocks short; a cycle could wrap inside one.
         if (m_automationManager.GetCount() != 0 || m_sceneManager.GetNumberOfPendingChanges() != 0 ||
@@ -816,22 +818,32 @@ void Torva::ProcessVoices(float** inputs, float** channels, unsigned frames) noe
         return std::none_of(std::begin(m_modulators), std::end(m_modulators),
                             [](const auto& modulator) noexcept { return static_cast<bool>(modulator); });
     };
-    // steady: the block's drains and idle checks are left out; whole: no
-    // sub-block walk is left to do.
-    bool steady = false, whole = false;
-    if (steadyBlock())
-    {
-        constexpr auto kChunk = static_cast<unsigned>(kSubBlockLength);
-        ProcessQuellix(0, kChunk);
-        const VoiceManager::SteadyRun run = m_voiceManager->ProcessSteadyBlock(frames, kChunk, channels);
+    // steady: the block's drains and idle checks are left out from here;
+    // the sub-blocks from wholeFrom to wholeTo have no voice left to render.
+    bool steady = false;
+    unsigned wholeFrom = 0, wholeTo = 0;
+    constexpr auto kChunk = static_cast<unsigned>(kSubBlockLength);
+    const auto steadyFrom = [&](unsigned from, unsigned to) noexcept {
+        ProcessQuellix(from, from + kChunk);
+        const VoiceManager::SteadyRun run =
+            m_voiceManager->ProcessSteadyBlock(from, to, kChunk, channels, to != frames);
         steady = run != VoiceManager::kSubBlockWalks;
-        whole = run == VoiceManager::kWholeBlock;
+        if (run == VoiceManager::kWholeBlock)
+        {
+            wholeFrom = from;
+            wholeTo = m_voiceManager->GetSteadyEnd();
+        }
         if (steady && m_voiceManager->WroteLastSubBlock())
         {
             m_busesWritten = true;
             m_buffersWritten |= kVoiceWork;
         }
-    }
+    };
+    // A step due in the block's last sub-block leaves the frames before it.
+    if (steadyBlock(frames))
+        steadyFrom(0, frames);
+    else if (const unsigned last = frames > 2 * kChunk ? (frames - 1) / kChunk * kChunk : 0; steadyBlock(last))
+        steadyFrom(0, last);
     unsigned start = 0;
     while (start < frames)
     {
@@ -872,6 +884,7 @@ void Torva::ProcessVoices(float** inputs, float** channels, unsigned frames) noe
                 MarkGlobalAuxWritten(-1);
                 m_outputsMarked = ~uint64_t{0};
             }
+            const bool whole = start >= wholeFrom && end <= wholeTo;
             if (!whole) voices.ProcessAllVoices(start, end, channels);
             if (!whole && voices.WroteLastSubBlock())
             {
@@ -901,6 +914,9 @@ void Torva::ProcessVoices(float** inputs, float** channels, unsigned frames) noe
             }
         }
         if (m_voiceManager) m_voiceManager->NotifyEditorOfVoicePosition();
+        // A note or step that started a voice in the first sub-block leaves
+        // the rest of the block to the steady walk, its drains taken.
+        if (!steady && start == 0 && end == kChunk && steadyBlock(frames - end)) steadyFrom(end, frames);
         start = end;
     }
     if (steady) m_voiceManager->EndSteadyBlock();

@@ -463,12 +463,12 @@ bool TorvaVoice::IsSteadyFor(unsigned frames) const noexcept
                                                                    : m_ampEnvelope.SoundsFor(frames);
 }
 
-unsigned TorvaVoice::ProcessSteady(unsigned frames, unsigned chunk, float** outputs) noexcept
+unsigned TorvaVoice::ProcessSteady(unsigned from, unsigned frames, unsigned chunk, float** outputs) noexcept
 {
     if (chunk == 0) return 0;
-    for (unsigned start = 0; start < frames && m_state == kPlaying; start += chunk)
+    for (unsigned start = from; start < frames && m_state == kPlaying; start += chunk)
     {
-        if (start == chunk && chunk == static_cast<unsigned>(kDSPBlockSize) &&
+        if (start == from + chunk && chunk == static_cast<unsigned>(kDSPBlockSize) &&
             RendersAsOneChunk(frames - start, outputs))
         {
             m_longChunk = true;

@@ -113,15 +113,16 @@ public:
     // on a voice neither gated nor looping it changes no envelope. Audio
     // thread.
     bool IsSteadyFromItsRelease(unsigned frames) noexcept;
-    // A steady voice's block 0 .. frames in one call: the samples Process
-    // would render called once per sub-block of `chunk` frames. Its first
-    // chunk is one such; once that chunk found every input of its update as
-    // the chunk before left it, envelopes that sound to the block's end
+    // A steady voice's frames from .. frames in one call (`from` a sub-block's
+    // start): the samples Process would render called once per sub-block of
+    // `chunk` frames. Its first chunk is one such; once that chunk found
+    // every input of its update as the chunk before left it, envelopes that
+    // sound to the block's end
     // (held, or moving with nothing modulated by them) and a plain read
     // at step 1, the rest of the block is one chunk (each of its sub-blocks
     // would find the same inputs again and write the same values; its read
     // is theirs). Returns the frames so rendered. Audio thread.
-    unsigned ProcessSteady(unsigned frames, unsigned chunk, float** outputs) noexcept;
+    unsigned ProcessSteady(unsigned from, unsigned frames, unsigned chunk, float** outputs) noexcept;
     // Gated and looping notes enter their envelopes' release. Audio thread.
     void DoStartReleasePhase() noexcept;
     // A fade of `length` samples from chunk sample startIndex, then the end.

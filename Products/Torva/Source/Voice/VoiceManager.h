@@ -176,21 +176,35 @@ public:
     enum SteadyRun : uint8_t
     {
         kSubBlockWalks, // nothing rendered: the sub-block walks take every voice
-        kWholeBlock,    // every voice rendered: no sub-block walk follows
+        kWholeBlock,    // every voice rendered to GetSteadyEnd: the sub-block walks take the rest
         kSteadyPrefix,  // the list's head rendered: the sub-block walks take the rest
     };
-    // The block 0 .. frames, when nothing in it can start a voice or reach a
-    // steady one (the caller has seen to the rest of the block). The list's
-    // longest head of whole pads whose voices are all steady and whose
-    // layer and pad stages pass through or stand idle is rendered in one
-    // walk: each voice runs its chunks of `chunk` frames in one call and
-    // every stage works over the block at once. When that head is the whole
-    // list and every engine stage in it is a plain pass (no chain, send or
-    // ramp), the block is done; otherwise each sub-block walk after it
-    // starts behind the head, closing the head's last engine where the walk
-    // would, so every sample takes the same adds in the same order as the
-    // sub-block walks alone. Until EndSteadyBlock. Audio thread.
-    SteadyRun ProcessSteadyBlock(unsigned frames, unsigned chunk, float** outputs) noexcept;
+    // The frames from .. frames (`from` 0, or a sub-block's start once the
+    // walks before it ran), when nothing in them can start a voice or reach
+    // a steady one (the caller has seen to the rest of the block). The
+    // list's longest head of whole pads whose voices are all steady and
+    // whose layer and pad stages pass through or stand idle is rendered in
+    // one walk: each voice runs its chunks of `chunk` frames in one call and
+    // every stage works over the frames at once. When that head is the
+    // whole list and every engine stage in it is a plain pass (no chain,
+    // send or ramp), the block is done; otherwise each sub-block walk after
+    // it starts behind the head, closing the head's last engine where the
+    // walk would, so every sample takes the same adds in the same order as
+    // the sub-block walks alone. Where some voice ends or leaves its plain
+    // read inside the frames, every voice may instead be rendered over the
+    // whole sub-blocks before, when that is more of the block, and the
+    // sub-block walks take every voice from there. `wholeOnly`: the block
+    // goes on past `frames`, so only a walk of every voice is taken. Until
+    // EndSteadyBlock. Audio thread.
+    SteadyRun ProcessSteadyBlock(unsigned from, unsigned frames, unsigned chunk, float** outputs,
+                                 bool wholeOnly = false) noexcept;
+    SteadyRun ProcessSteadyBlock(unsigned frames, unsigned chunk, float** outputs) noexcept
+    {
+        return ProcessSteadyBlock(0, frames, chunk, outputs);
+    }
+    // Where kWholeBlock's walk stopped: the sub-block walks render every
+    // voice from this frame. Audio thread.
+    unsigned GetSteadyEnd() const noexcept { return m_steadyEnd; }
     // After the block's last sub-block walk. Audio thread.
     void EndSteadyBlock() noexcept;
     // Off: every block takes the sub-block walks (tests: the path to
@@ -204,8 +218,12 @@ public:
     // Frames steady voices rendered in one chunk longer than a sub-block
     // (tests: between blocks).
     uint64_t GetOneChunkFrames() const noexcept { return m_oneChunkFrames; }
-    // Of the steady blocks, those where sub-block walks took the rest.
+    // Of the steady blocks, those where sub-block walks took the rest, those
+    // whose steady walk started after the block's first sub-block, and
+    // those whose walk stopped short of the block's end for every voice.
     uint64_t GetSteadyPrefixCount() const noexcept { return m_steadyPrefixes; }
+    uint64_t GetSteadyTailCount() const noexcept { return m_steadyTails; }
+    uint64_t GetSteadySpanCount() const noexcept { return m_steadySpans; }
     // Whether the last sub-block rendered anything (false: it wrote no bus,
     // buffer or channel). Audio thread.
     bool WroteLastSubBlock() const noexcept { return m_wroteLastSubBlock; }
@@ -415,6 +433,10 @@ private:
     uint64_t m_steadyVoices = 0;
     uint64_t m_oneChunkFrames = 0;
     uint64_t m_steadyPrefixes = 0;
+    uint64_t m_steadyTails = 0;
+    uint64_t m_steadySpans = 0;
+    // Where the last steady walk stopped.
+    unsigned m_steadyEnd = 0;
     // The first sub-block's meter update was made by the steady check.
     bool m_meteringDone = false;
     // Meters not read at the steady check: no sub-block walk of the block looks again.
