@@ -234,8 +234,8 @@ void PlainReadLoop(benchmark::State& state)
 // voices do (a 0.4 s stereo hit at the render's rate, planar), the read
 // alone, mixed into the bus: a 512-frame block as a steady voice reads it
 // (a 32-frame sub-block, then the rest in one run) or, moving 1, as a voice
-// whose envelope moves (sixteen 32-frame sub-blocks), with the prefetches
-// the voice asks for; prefetch 0 asks for none. The voices start spread
+// whose envelope moves (sixteen 32-frame sub-blocks); prefetch 1 asks for
+// each run's frames just before it, as the stretching reads do. The voices start spread
 // over their files, so their frames leave the caches between blocks once
 // there are enough.
 void ManyVoicesRead(benchmark::State& state)
@@ -292,11 +292,10 @@ void ManyVoicesRead(benchmark::State& state)
             {
                 const unsigned n = at == 0 || moving ? kSub : kBlock - at;
                 const VoiceSampleRead::Mix mix{amp.data() + at, 0.5f, left.data() + at, right.data() + at, peaks};
-                const int64_t last = VoiceSampleRead::ReadRunVector(run, true, false, mix, n, voice.verdicts.data());
-                if (prefetch) VoiceSampleRead::PrefetchAfterRun(run, true, false, std::max(n, kSub), last);
+                if (prefetch) VoiceSampleRead::Prefetch(run, true, false, n);
+                VoiceSampleRead::ReadRunVector(run, true, false, mix, n, voice.verdicts.data());
                 at += n;
             }
-            if (prefetch && !moving) VoiceSampleRead::PrefetchAhead(run, true, kBlock);
             voice.position = run.position;
             voice.previous[0] = run.previous0;
             voice.previous[1] = run.previous1;

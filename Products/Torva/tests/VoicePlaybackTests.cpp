@@ -649,7 +649,6 @@ TEST(VoiceSampleReadKernels, RunUnderTheRealtimeCheckAndAgree)
                     VoiceSampleRead::Prefetch(run, stereo, reversed, count);
                     last[form] = form == 0 ? VoiceSampleRead::ReadRunScalar(run, stereo, reversed, left, right, count)
                                            : VoiceSampleRead::ReadRunVector(run, stereo, reversed, left, right, count);
-                    VoiceSampleRead::PrefetchAfterRun(run, stereo, reversed, count, last[form]);
                     runs[form] = run;
                     counts[form] = count;
                 }

@@ -474,13 +474,6 @@ unsigned TorvaVoice::ProcessSteady(unsigned from, unsigned frames, unsigned chun
             m_longChunk = true;
             ProcessInnner(static_cast<int>(start), static_cast<int>(frames), outputs);
             m_longChunk = false;
-            // The next block's frames, asked for while the other voices render.
-            const VoicePlaybackInfo& p = m_playback;
-            if (m_state == kPlaying && p.m_channelData[0])
-                VoiceSampleRead::PrefetchAhead({p.m_channelData[0], p.m_channelData[1],
-                                                static_cast<int64_t>(p.m_stride), p.m_position, p.m_increment, 0.0f,
-                                                0.0f},
-                                               !p.m_mono, frames);
             return frames - start;
         }
         ProcessInnner(static_cast<int>(start), static_cast<int>(std::min(start + chunk, frames)), outputs);
@@ -648,12 +641,12 @@ void TorvaVoice::ProcessBlock(unsigned offset, unsigned n, float** outputs) noex
     float* right = m_buffers[1];
     float* amp = m_buffers[2];
     float* free = m_buffers[3];
-    // The plain read asks for its next sub-block's frames as it ends; the
-    // first, and the other reads, ask here, while the envelopes and
-    // parameters are worked out.
+    // The stretching and vintage reads ask for their frames here, while the
+    // envelopes and parameters are worked out; the plain read's streams are
+    // ones the hardware follows, and asking cost more than it saved.
     const bool vintage = m_layer && m_layerFront.synthesisMode == Layer::VintageSampler;
     const bool plain = !m_usesTimeStretch && !vintage;
-    if (m_firstBlock || !plain) PrefetchRead(n);
+    if (!plain) PrefetchRead(n);
 
     bool running;
     const bool lengthBound = m_layer && m_layerFront.playbackMode == Layer::OneShotLengthBound;
@@ -781,10 +774,6 @@ bool TorvaVoice::MixPlainChunk(unsigned offset, unsigned n, float** outputs) noe
     p.m_previousFrameValues[1] = r.previous1;
     if (!rules.crossfade) p.m_crossfading = false;
     if (!steady) EndPlainRun(rules, lastFrame);
-    // The run just read brought in the lines its last frames sit on.
-    if (m_state == kPlaying)
-        VoiceSampleRead::PrefetchAfterRun(r, !p.m_mono, p.m_reversed, std::max(n, static_cast<unsigned>(kDSPBlockSize)),
-                                          lastFrame);
     return true;
 }
 

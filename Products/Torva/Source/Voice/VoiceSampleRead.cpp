@@ -656,13 +656,10 @@ int64_t ReadRunScalar(Run& run, bool stereo, bool reversed, float* left, float* 
     return stereo ? Scalar<true, false>(run, sink, 0, count) : Scalar<false, false>(run, sink, 0, count);
 }
 
-namespace {
 // A hint only: it reads nothing and no address it names need be valid, so
 // it works on plain integers rather than pointers. The frames' byte span is
-// rounded out to whole lines once; one prefetch a line. Frame seen and the
-// frames the read before took on its side of it are in already: their
-// lines are not asked again.
-void PrefetchLines(const Run& run, bool stereo, bool reversed, unsigned count, const int64_t* seen) noexcept
+// rounded out to whole lines once; one prefetch a line.
+void Prefetch(const Run& run, bool stereo, bool reversed, unsigned count) noexcept
 {
     constexpr int64_t kLine = 64;
     constexpr int64_t kMostBytes = 15 * kLine;
@@ -672,56 +669,15 @@ void PrefetchLines(const Run& run, bool stereo, bool reversed, unsigned count, c
     const int64_t bytes = std::min((static_cast<int64_t>(span) + 4) * bytesPerFrame, kMostBytes);
     const bool oneStream = !stereo || (run.stride == 2 && run.channel1 == run.channel0 + 1);
     const auto offset = static_cast<uintptr_t>(first * bytesPerFrame);
-    const auto seenOffset = static_cast<uintptr_t>((seen ? *seen : 0) * bytesPerFrame);
     const auto lines = [=](const float* channel) noexcept {
         const auto base = reinterpret_cast<uintptr_t>(channel);
         constexpr auto kMask = ~static_cast<uintptr_t>(kLine - 1);
-        uintptr_t from = (base + offset) & kMask;
-        uintptr_t to = base + offset + static_cast<uintptr_t>(bytes);
-        if (seen)
-        {
-            const uintptr_t line = (base + seenOffset) & kMask;
-            if (reversed)
-                to = std::min(to, line);
-            else
-                from = std::max(from, line + kLine);
-        }
+        const uintptr_t from = (base + offset) & kMask;
+        const uintptr_t to = base + offset + static_cast<uintptr_t>(bytes);
         for (uintptr_t at = from; at < to; at += kLine) _mm_prefetch(reinterpret_cast<const char*>(at), _MM_HINT_T0);
     };
     lines(run.channel0);
     if (!oneStream) lines(run.channel1);
-}
-} // namespace
-
-void Prefetch(const Run& run, bool stereo, bool reversed, unsigned count) noexcept
-{
-    PrefetchLines(run, stereo, reversed, count, nullptr);
-}
-
-void PrefetchAhead(const Run& run, bool stereo, unsigned count) noexcept
-{
-    constexpr int64_t kLine = 64;
-    if (!(run.position >= 0.0) || !(run.increment > 0.0)) return;
-    const auto first = static_cast<int64_t>(run.position);
-    const int64_t frames = static_cast<int64_t>(run.increment * static_cast<double>(count)) + 4;
-    const int64_t bytesPerFrame = run.stride * static_cast<int64_t>(sizeof(float));
-    const bool oneStream = !stereo || (run.stride == 2 && run.channel1 == run.channel0 + 1);
-    const auto lines = [=](const float* channel) noexcept {
-        const auto base = reinterpret_cast<uintptr_t>(channel);
-        constexpr auto kMask = ~static_cast<uintptr_t>(kLine - 1);
-        const uintptr_t from = (base + static_cast<uintptr_t>(first * bytesPerFrame)) & kMask;
-        const uintptr_t to = base + static_cast<uintptr_t>((first + frames) * bytesPerFrame);
-        for (uintptr_t at = from; at < to; at += kLine) _mm_prefetch(reinterpret_cast<const char*>(at), _MM_HINT_T1);
-    };
-    lines(run.channel0);
-    if (!oneStream) lines(run.channel1);
-}
-
-void PrefetchAfterRun(const Run& run, bool stereo, bool reversed, unsigned count, int64_t lastFrame) noexcept
-{
-    // The run's last read took lastFrame and the two frames beyond it.
-    const int64_t seen = reversed ? lastFrame - 2 : lastFrame + 2;
-    PrefetchLines(run, stereo, reversed, count, &seen);
 }
 
 unsigned RunMemo::Miss(double position, double increment, int64_t frame, unsigned limit, bool reversed) noexcept

@@ -120,20 +120,10 @@ bool ReadsWhole(const Run& run, bool stereo, unsigned count, const uint64_t* cop
 void MixInto(const Mix& mix, const float* left, const float* right, unsigned count) noexcept;
 
 // Asks the cache for the frames a run of count samples from run's position
-// reads (at most 16 lines a channel), to be called well before the read
-// (a voice asks for its next sub-block's frames): among many voices, each
-// streaming its file a sub-block at a time, the hardware's own prefetch
-// loses track. Audio thread.
+// reads (at most 16 lines a channel), to be called well before the read:
+// the stretching and vintage reads ask while their parameters are worked
+// out. Audio thread.
 void Prefetch(const Run& run, bool stereo, bool reversed, unsigned count) noexcept;
-// The same as a run ends whose last read was at lastFrame: only the lines
-// that read did not bring in. Audio thread.
-void PrefetchAfterRun(const Run& run, bool stereo, bool reversed, unsigned count, int64_t lastFrame) noexcept;
-
-// Asks the second-level cache for every line a forward run of count samples
-// from run's position reads: a steady voice asks as its block ends for the
-// next block's frames, which the other voices' reads leave it time to bring
-// in. Audio thread.
-void PrefetchAhead(const Run& run, bool stereo, unsigned count) noexcept;
 
 // The run's positions move by whole sums, one step after another, exactly
 // as the sample-by-sample read moves them; the margin keeps a bound clear
