@@ -219,9 +219,11 @@ std::string FromUTF16BE(const FT_Byte* bytes, FT_UInt length)
                 i += 2;
             }
         }
-        gchar buffer[8];
-        const gint n = g_unichar_to_utf8(static_cast<gunichar>(unit), buffer);
-        out.append(buffer, static_cast<size_t>(n));
+        // fontconfig's encoder: a font file read when an instance starts must
+        // not bring the text libraries in.
+        FcChar8 buffer[FC_UTF8_MAX_LEN];
+        const int n = FcUcs4ToUtf8(static_cast<FcChar32>(unit), buffer);
+        out.append(reinterpret_cast<const char*>(buffer), static_cast<size_t>(n));
     }
     return out;
 }

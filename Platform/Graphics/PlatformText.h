@@ -46,6 +46,13 @@ private:
     FcConfig* m_config;
 };
 
+// Whether the text libraries are in the process: they are loaded by the
+// first text made or measured, and never before.
+bool TextLibraryLoaded();
+// Loads the text libraries from the named file in place of Debian's, for the
+// tests of a missing library. False once text has been asked for.
+bool SetTextLibraryName(const char* name);
+
 // Drops the scratch measuring state, the font map and the configuration; the
 // next use makes them again, with the font files added before.
 void ReleaseFontConfiguration();

@@ -160,6 +160,37 @@ TEST_F(Bundle, TheNetworkLibraryLoadsOnlyWhenAskedForWork)
     EXPECT_TRUE(VFoundation::Platform::HTTPLibraryLoaded());
 }
 
+// Pango and GLib are loaded on first use: the loader does not bring them in
+// with the bundle, an instance playing blocks leaves them out, and the first
+// editor brings them in.
+TEST_F(Bundle, TheTextLibrariesLoadOnlyWhenTheEditorOpens)
+{
+    const std::string dynamic = ToolOutput({"/usr/bin/readelf", "-dW", kBinary}, "needed-text.txt");
+    EXPECT_NE(dynamic.find("(NEEDED)"), std::string::npos) << dynamic;
+    const char* const libraries[] = {"libpango-", "libpangocairo", "libpangoft2", "libharfbuzz", "libgobject",
+                                     "libglib"};
+    for (const char* library : libraries)
+    {
+        EXPECT_EQ(dynamic.find(library), std::string::npos) << library;
+        ASSERT_FALSE(IsMapped(library)) << "the test program itself brought in " << library;
+    }
+    Load();
+    ASSERT_NE(m_host.Instantiate(), nullptr);
+    m_host.Start(48000.0f, 512);
+    m_host.ClearEvents();
+    m_host.AddMidiEvent(0, 0x90, 36, 100);
+    m_host.SendEvents();
+    for (int i = 0; i < 16; ++i) m_host.ProcessReplacing(512);
+    for (const char* library : libraries) EXPECT_FALSE(IsMapped(library)) << library;
+    int window = 0;
+    m_host.Dispatch(effEditOpen, 0, 0, &window);
+    m_host.Dispatch(effEditIdle, 0, 0, nullptr);
+    for (const char* library : libraries) EXPECT_TRUE(IsMapped(library)) << library;
+    m_host.Dispatch(effEditClose, 0, 0, nullptr);
+    m_host.Stop();
+    m_host.Close();
+}
+
 // PortAudio and PortMidi serve only the standalone's devices: the loader does
 // not bring them (nor ALSA and JACK behind them) in with the bundle, and an
 // instance in a host playing blocks with its editor open leaves them out.

@@ -268,23 +268,32 @@ bool VFont::LoadFont(const SString& fontName, int size, bool bold)
     m_drawingFamily = SString(resolved.drawingFamily.c_str());
     m_faceFullName = SString(resolved.fullName.c_str());
     if (!IsUTF8(m_postScriptName)) return false;
-
-    if (!resolved.drawingFamily.empty() && size > 0)
-    {
-        m_platformFont = pango_font_description_new();
-        pango_font_description_set_family(m_platformFont, resolved.drawingFamily.c_str());
-        // Points at 72 dpi are pixels.
-        pango_font_description_set_absolute_size(m_platformFont, static_cast<double>(size) * PANGO_SCALE);
-        pango_font_description_set_weight(m_platformFont, bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
-    }
+    m_describable = !resolved.drawingFamily.empty() && size > 0;
     UpdateDynamicFontInfo();
     return true;
 }
 
+const PangoFontDescription* VFont::GetPlatformFont() const
+{
+    if (PangoFontDescription* made = m_platformFont.load(std::memory_order_acquire)) return made;
+    if (!m_describable) return nullptr;
+    PangoFontDescription* made = pango_font_description_new();
+    if (!made) return nullptr;
+    pango_font_description_set_family(made, m_drawingFamily.CString());
+    // Points at 72 dpi are pixels.
+    pango_font_description_set_absolute_size(made, static_cast<double>(m_size) * PANGO_SCALE);
+    pango_font_description_set_weight(made, m_bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    PangoFontDescription* expected = nullptr;
+    if (m_platformFont.compare_exchange_strong(expected, made, std::memory_order_acq_rel)) return made;
+    pango_font_description_free(made);
+    return expected;
+}
+
 void VFont::ReleaseFont()
 {
-    if (m_platformFont) pango_font_description_free(m_platformFont);
-    m_platformFont = nullptr;
+    m_describable = false;
+    if (PangoFontDescription* made = m_platformFont.exchange(nullptr, std::memory_order_acq_rel))
+        pango_font_description_free(made);
 }
 
 void VFont::UpdateDynamicFontInfo()

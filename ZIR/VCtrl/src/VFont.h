@@ -9,6 +9,8 @@
 #include "SString.h"
 #include "VObject.h"
 
+#include <atomic>
+
 typedef struct _PangoFontDescription PangoFontDescription;
 
 namespace VCtrl {
@@ -51,8 +53,10 @@ public:
     bool IsDynamicallyLoaded() const { return m_dynamicallyLoaded; }
     bool HasNoSmoothing() const { return m_noSmoothing; }
     // What text is drawn with: a Pango description of the matched family at the
-    // size (points at 72 dpi), bold by weight. Null when none is loaded.
-    const PangoFontDescription* GetPlatformFont() const { return m_platformFont; }
+    // size (points at 72 dpi), bold by weight. Null when none is loaded. Made
+    // on first asking, so that fonts made at start leave the text libraries
+    // unloaded until text is drawn or measured.
+    const PangoFontDescription* GetPlatformFont() const;
 
     // The name as it was loaded (also the stored form).
     const VFoundation::SString& GetName() const { return m_fontName; }
@@ -71,7 +75,11 @@ private:
     bool m_bold = false;
     bool m_dynamicallyLoaded = false;
     bool m_noSmoothing = false;
-    PangoFontDescription* m_platformFont = nullptr;
+    // Set once, by whichever thread asks first.
+    mutable std::atomic<PangoFontDescription*> m_platformFont{nullptr};
+    // Whether the loaded font has a description to make: a matched family at
+    // a positive size.
+    bool m_describable = false;
     bool m_found = false;
     VFoundation::SString m_drawingFamily;
     VFoundation::SString m_faceFullName;

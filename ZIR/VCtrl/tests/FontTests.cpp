@@ -8,10 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 using VCtrl::VFont;
 using VFoundation::SerializationNode;
@@ -145,6 +148,34 @@ TEST(VFont, LoadingNewAndCopying)
     assigned = named;
     EXPECT_EQ(assigned.GetObjectName(), SString("Keep"));
     EXPECT_EQ(assigned.GetSize(), 9);
+}
+
+// The description is made by whichever thread asks first (measuring may be
+// on any thread): threads asking at once all get the one description, and a
+// reload drops it for a new one.
+TEST(VFont, ThreadsAskingAtOnceShareOneDescription)
+{
+    constexpr int kThreads = 8;
+    VFont font(SString("DejaVu Sans"), 15, true);
+    std::atomic<bool> go{false};
+    std::vector<const PangoFontDescription*> seen(kThreads, nullptr);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            while (!go.load(std::memory_order_acquire)) std::this_thread::yield();
+            seen[t] = font.GetPlatformFont();
+        });
+    go.store(true, std::memory_order_release);
+    for (std::thread& thread : threads) thread.join();
+    ASSERT_NE(seen[0], nullptr);
+    for (const PangoFontDescription* description : seen) EXPECT_EQ(description, seen[0]);
+    EXPECT_EQ(pango_font_description_get_size(seen[0]), 15 * PANGO_SCALE);
+    EXPECT_EQ(pango_font_description_get_weight(seen[0]), PANGO_WEIGHT_BOLD);
+
+    ASSERT_TRUE(font.LoadFont(SString("DejaVu Sans"), 11, false));
+    ASSERT_NE(font.GetPlatformFont(), nullptr);
+    EXPECT_EQ(pango_font_description_get_size(font.GetPlatformFont()), 11 * PANGO_SCALE);
+    EXPECT_EQ(pango_font_description_get_weight(font.GetPlatformFont()), PANGO_WEIGHT_NORMAL);
 }
 
 TEST(VFont, StoreAndRestoreThroughRealFiles)

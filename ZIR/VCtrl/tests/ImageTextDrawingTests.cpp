@@ -6,6 +6,7 @@
 #include "GraphicsContextQuartz.h"
 #include "LayoutString.h"
 #include "PlatformText.h"
+#include "StderrCapture.h"
 #include "VFont.h"
 #include "VFontManager.h"
 #include "VImage.h"
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -348,6 +350,39 @@ TEST(TextDrawing, InvalidUtf8DrawsNothingUntilCorrected)
     LayoutString fontless(SString("Tom"), VObjectRef<VFont>(), GraphicsSize(90, 20), kBlack, 0, 0);
     other.context.DrawText(fontless, GraphicsPoint(0, 0));
     EXPECT_EQ(other.InkSum(), 0);
+}
+
+// Without the text libraries a process still makes fonts and draws, with no
+// text: measures are empty, nothing is inked, and the reason is one line.
+int DrawWithoutTheTextLibraries()
+{
+    if (!VFoundation::Platform::SetTextLibraryName("libtorva-absent-text.so.0")) return 1;
+    TorvaTest::StderrCapture capture;
+    Canvas canvas(100, 30);
+    auto font = Font("Tahoma", 12);
+    if (font->GetDrawingFamily().IsEmpty() || font->GetPlatformFont()) return 2;
+    if (GraphicsContextQuartz::MeasureString(SString("Kick"), *font) != TSize<int>(0, 0)) return 3;
+    if (VCtrl::GraphicsContext::MeasureStringSize(SString("Kick"), *font) != TSize<int>(0, 0)) return 4;
+    for (int i = 0; i < 3; ++i)
+    {
+        LayoutString label(SString("Snare"), font, GraphicsSize(90, 20), kBlack, 0, 0);
+        canvas.context.DrawText(label, GraphicsPoint(0, 0));
+    }
+    if (canvas.InkSum() != 0) return 5;
+    if (VFoundation::Platform::TextLibraryLoaded()) return 6;
+    const std::string log = capture.Finish();
+    const size_t first = log.find("no text is drawn");
+    if (first == std::string::npos || log.find("no text is drawn", first + 1) != std::string::npos) return 7;
+    if (log.find("libtorva-absent-text.so.0") == std::string::npos) return 8;
+    // The name is fixed once text has been asked for.
+    return VFoundation::Platform::SetTextLibraryName("libpangocairo-1.0.so.0") ? 9 : 0;
+}
+
+TEST(TextDrawing, WithoutTheTextLibrariesNothingIsDrawnAndTheReasonIsLoggedOnce)
+{
+    // A fresh process: this one has loaded the libraries already.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(DrawWithoutTheTextLibraries()), testing::ExitedWithCode(0), "");
 }
 
 TEST(TextDrawing, AnUnchangedTextIsNeverLaidOutAgain)
