@@ -56,6 +56,16 @@ protected:
         std::string error;
         ASSERT_TRUE(m_host.Load(path, &error, unloading)) << error;
     }
+    // An instance that plays a note for 16 blocks, as a host with no editor open.
+    void PlayANote()
+    {
+        ASSERT_NE(m_host.Instantiate(), nullptr);
+        m_host.Start(48000.0f, 512);
+        m_host.ClearEvents();
+        m_host.AddMidiEvent(0, 0x90, 36, 100);
+        m_host.SendEvents();
+        for (int i = 0; i < 16; ++i) m_host.ProcessReplacing(512);
+    }
 
     TorvaTest::VST2TestHost m_host;
 };
@@ -143,12 +153,8 @@ TEST_F(Bundle, TheNetworkLibraryLoadsOnlyWhenAskedForWork)
     EXPECT_EQ(dynamic.find("libcurl"), std::string::npos) << dynamic;
     ASSERT_FALSE(IsMapped("libcurl")) << "the test program itself brought it in";
     Load();
-    ASSERT_NE(m_host.Instantiate(), nullptr);
-    m_host.Start(48000.0f, 512);
-    m_host.ClearEvents();
-    m_host.AddMidiEvent(0, 0x90, 36, 100);
-    m_host.SendEvents();
-    for (int i = 0; i < 16; ++i) m_host.ProcessReplacing(512);
+    PlayANote();
+    if (HasFatalFailure()) return;
     m_host.Stop();
     m_host.Close();
     EXPECT_FALSE(IsMapped("libcurl"));
@@ -175,12 +181,8 @@ TEST_F(Bundle, TheTextLibrariesLoadOnlyWhenTheEditorOpens)
         ASSERT_FALSE(IsMapped(library)) << "the test program itself brought in " << library;
     }
     Load();
-    ASSERT_NE(m_host.Instantiate(), nullptr);
-    m_host.Start(48000.0f, 512);
-    m_host.ClearEvents();
-    m_host.AddMidiEvent(0, 0x90, 36, 100);
-    m_host.SendEvents();
-    for (int i = 0; i < 16; ++i) m_host.ProcessReplacing(512);
+    PlayANote();
+    if (HasFatalFailure()) return;
     for (const char* library : libraries) EXPECT_FALSE(IsMapped(library)) << library;
     int window = 0;
     m_host.Dispatch(effEditOpen, 0, 0, &window);

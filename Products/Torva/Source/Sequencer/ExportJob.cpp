@@ -43,6 +43,21 @@ unsigned ChunkFramesFor(unsigned blockSize) noexcept
     return std::max(blockSize, 8192 / std::max(blockSize, 1u) * blockSize);
 }
 
+// The four lanes' largest magnitudes and clip counts into the totals,
+// after the frames past the last whole four.
+void FoldLanes(__m128 lanes, __m128i over, float& peak, uint32_t& clips) noexcept
+{
+    alignas(16) float lane[4];
+    alignas(16) uint32_t count[4];
+    _mm_store_ps(lane, lanes);
+    _mm_store_si128(reinterpret_cast<__m128i*>(count), over);
+    for (int k = 0; k < 4; ++k)
+    {
+        peak = std::max(peak, lane[k]);
+        clips += count[k];
+    }
+}
+
 // One output's frames into a file's chunk: added to +0 (the file's first
 // output, as into a cleared chunk: the same bits without clearing it) or to
 // what the earlier outputs left, and, for the file's last output, its peak
@@ -76,18 +91,7 @@ void Gather(const float* from, float* into, unsigned frames, float& peak, uint32
             clips += magnitude > 1.0f ? 1u : 0u;
         }
     }
-    if constexpr (kMeasure)
-    {
-        alignas(16) float lane[4];
-        alignas(16) uint32_t count[4];
-        _mm_store_ps(lane, lanes);
-        _mm_store_si128(reinterpret_cast<__m128i*>(count), over);
-        for (int k = 0; k < 4; ++k)
-        {
-            peak = std::max(peak, lane[k]);
-            clips += count[k];
-        }
-    }
+    if constexpr (kMeasure) FoldLanes(lanes, over, peak, clips);
 }
 
 constexpr const char* kOfflineText = "Failed to gain control of the process thread - Its possible the host is "
@@ -541,15 +545,7 @@ void ExportJob::MeasurePeak(const float* samples, unsigned frames, float& peak, 
         peak = std::max(peak, magnitude);
         clips += magnitude > 1.0f ? 1u : 0u;
     }
-    alignas(16) float lane[4];
-    alignas(16) uint32_t count[4];
-    _mm_store_ps(lane, lanes);
-    _mm_store_si128(reinterpret_cast<__m128i*>(count), over);
-    for (int k = 0; k < 4; ++k)
-    {
-        peak = std::max(peak, lane[k]);
-        clips += count[k];
-    }
+    FoldLanes(lanes, over, peak, clips);
 }
 
 bool ExportJob::ReadRendered(size_t file, unsigned channel, unsigned first, unsigned count, float* into) const
