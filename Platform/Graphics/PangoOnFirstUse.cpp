@@ -13,6 +13,7 @@
 #include <pango/pangofc-font.h>
 #include <pango/pangofc-fontmap.h>
 
+#include "PlatformLibraryEntry.h"
 #include "PlatformText.h"
 
 #include <dlfcn.h>
@@ -69,7 +70,6 @@ struct TextEntries
     GQuark (*quarkFromStaticString)(const gchar*);
     GTypeInstance* (*typeCheckInstanceCast)(GTypeInstance*, GType);
     gboolean (*typeCheckInstanceIsA)(GTypeInstance*, GType);
-    gint (*unicharToUtf8)(gunichar, gchar*);
     gboolean (*utf8Validate)(const gchar*, gssize, const gchar**);
 };
 
@@ -77,13 +77,6 @@ struct TextEntries
 // with it; every entry is found through it.
 const char* g_libraryName = "libpangocairo-1.0.so.0";
 std::atomic<bool> g_asked{false};
-
-template <typename Function>
-bool Find(void* library, const char* name, Function& entry)
-{
-    entry = reinterpret_cast<Function>(::dlsym(library, name));
-    return entry != nullptr;
-}
 
 // Never unloaded: GLib's type system cannot be torn down.
 const TextEntries* Load()
@@ -98,47 +91,47 @@ const TextEntries* Load()
     }
     auto& e = entries;
     const bool found =
-        Find(library, "pango_cairo_context_set_font_options", e.cairoContextSetFontOptions) &&
-        Find(library, "pango_cairo_context_set_resolution", e.cairoContextSetResolution) &&
-        Find(library, "pango_cairo_font_map_get_type", e.cairoFontMapGetType) &&
-        Find(library, "pango_cairo_font_map_new", e.cairoFontMapNew) &&
-        Find(library, "pango_cairo_font_map_set_resolution", e.cairoFontMapSetResolution) &&
-        Find(library, "pango_cairo_show_layout_line", e.cairoShowLayoutLine) &&
-        Find(library, "pango_cairo_update_context", e.cairoUpdateContext) &&
-        Find(library, "pango_cairo_update_layout", e.cairoUpdateLayout) &&
-        Find(library, "pango_context_get_matrix", e.contextGetMatrix) &&
-        Find(library, "pango_context_load_font", e.contextLoadFont) &&
-        Find(library, "pango_fc_font_get_pattern", e.fcFontGetPattern) &&
-        Find(library, "pango_fc_font_get_type", e.fcFontGetType) &&
-        Find(library, "pango_fc_font_map_config_changed", e.fcFontMapConfigChanged) &&
-        Find(library, "pango_fc_font_map_get_type", e.fcFontMapGetType) &&
-        Find(library, "pango_fc_font_map_set_config", e.fcFontMapSetConfig) &&
-        Find(library, "pango_font_description_copy", e.descriptionCopy) &&
-        Find(library, "pango_font_description_equal", e.descriptionEqual) &&
-        Find(library, "pango_font_description_free", e.descriptionFree) &&
-        Find(library, "pango_font_description_get_size", e.descriptionGetSize) &&
-        Find(library, "pango_font_description_new", e.descriptionNew) &&
-        Find(library, "pango_font_description_set_absolute_size", e.descriptionSetAbsoluteSize) &&
-        Find(library, "pango_font_description_set_family", e.descriptionSetFamily) &&
-        Find(library, "pango_font_description_set_weight", e.descriptionSetWeight) &&
-        Find(library, "pango_font_map_create_context", e.fontMapCreateContext) &&
-        Find(library, "pango_layout_get_context", e.layoutGetContext) &&
-        Find(library, "pango_layout_get_line_readonly", e.layoutGetLineReadonly) &&
-        Find(library, "pango_layout_get_unknown_glyphs_count", e.layoutGetUnknownGlyphsCount) &&
-        Find(library, "pango_layout_index_to_pos", e.layoutIndexToPos) &&
-        Find(library, "pango_layout_line_get_extents", e.layoutLineGetExtents) &&
-        Find(library, "pango_layout_new", e.layoutNew) &&
-        Find(library, "pango_layout_set_font_description", e.layoutSetFontDescription) &&
-        Find(library, "pango_layout_set_single_paragraph_mode", e.layoutSetSingleParagraphMode) &&
-        Find(library, "pango_layout_set_text", e.layoutSetText) &&
-        Find(library, "pango_layout_xy_to_index", e.layoutXyToIndex) &&
-        Find(library, "g_object_get_qdata", e.objectGetQdata) && Find(library, "g_object_ref", e.objectRef) &&
-        Find(library, "g_object_set_qdata_full", e.objectSetQdataFull) &&
-        Find(library, "g_object_unref", e.objectUnref) &&
-        Find(library, "g_quark_from_static_string", e.quarkFromStaticString) &&
-        Find(library, "g_type_check_instance_cast", e.typeCheckInstanceCast) &&
-        Find(library, "g_type_check_instance_is_a", e.typeCheckInstanceIsA) &&
-        Find(library, "g_unichar_to_utf8", e.unicharToUtf8) && Find(library, "g_utf8_validate", e.utf8Validate);
+        FindEntry(library, "pango_cairo_context_set_font_options", e.cairoContextSetFontOptions) &&
+        FindEntry(library, "pango_cairo_context_set_resolution", e.cairoContextSetResolution) &&
+        FindEntry(library, "pango_cairo_font_map_get_type", e.cairoFontMapGetType) &&
+        FindEntry(library, "pango_cairo_font_map_new", e.cairoFontMapNew) &&
+        FindEntry(library, "pango_cairo_font_map_set_resolution", e.cairoFontMapSetResolution) &&
+        FindEntry(library, "pango_cairo_show_layout_line", e.cairoShowLayoutLine) &&
+        FindEntry(library, "pango_cairo_update_context", e.cairoUpdateContext) &&
+        FindEntry(library, "pango_cairo_update_layout", e.cairoUpdateLayout) &&
+        FindEntry(library, "pango_context_get_matrix", e.contextGetMatrix) &&
+        FindEntry(library, "pango_context_load_font", e.contextLoadFont) &&
+        FindEntry(library, "pango_fc_font_get_pattern", e.fcFontGetPattern) &&
+        FindEntry(library, "pango_fc_font_get_type", e.fcFontGetType) &&
+        FindEntry(library, "pango_fc_font_map_config_changed", e.fcFontMapConfigChanged) &&
+        FindEntry(library, "pango_fc_font_map_get_type", e.fcFontMapGetType) &&
+        FindEntry(library, "pango_fc_font_map_set_config", e.fcFontMapSetConfig) &&
+        FindEntry(library, "pango_font_description_copy", e.descriptionCopy) &&
+        FindEntry(library, "pango_font_description_equal", e.descriptionEqual) &&
+        FindEntry(library, "pango_font_description_free", e.descriptionFree) &&
+        FindEntry(library, "pango_font_description_get_size", e.descriptionGetSize) &&
+        FindEntry(library, "pango_font_description_new", e.descriptionNew) &&
+        FindEntry(library, "pango_font_description_set_absolute_size", e.descriptionSetAbsoluteSize) &&
+        FindEntry(library, "pango_font_description_set_family", e.descriptionSetFamily) &&
+        FindEntry(library, "pango_font_description_set_weight", e.descriptionSetWeight) &&
+        FindEntry(library, "pango_font_map_create_context", e.fontMapCreateContext) &&
+        FindEntry(library, "pango_layout_get_context", e.layoutGetContext) &&
+        FindEntry(library, "pango_layout_get_line_readonly", e.layoutGetLineReadonly) &&
+        FindEntry(library, "pango_layout_get_unknown_glyphs_count", e.layoutGetUnknownGlyphsCount) &&
+        FindEntry(library, "pango_layout_index_to_pos", e.layoutIndexToPos) &&
+        FindEntry(library, "pango_layout_line_get_extents", e.layoutLineGetExtents) &&
+        FindEntry(library, "pango_layout_new", e.layoutNew) &&
+        FindEntry(library, "pango_layout_set_font_description", e.layoutSetFontDescription) &&
+        FindEntry(library, "pango_layout_set_single_paragraph_mode", e.layoutSetSingleParagraphMode) &&
+        FindEntry(library, "pango_layout_set_text", e.layoutSetText) &&
+        FindEntry(library, "pango_layout_xy_to_index", e.layoutXyToIndex) &&
+        FindEntry(library, "g_object_get_qdata", e.objectGetQdata) && FindEntry(library, "g_object_ref", e.objectRef) &&
+        FindEntry(library, "g_object_set_qdata_full", e.objectSetQdataFull) &&
+        FindEntry(library, "g_object_unref", e.objectUnref) &&
+        FindEntry(library, "g_quark_from_static_string", e.quarkFromStaticString) &&
+        FindEntry(library, "g_type_check_instance_cast", e.typeCheckInstanceCast) &&
+        FindEntry(library, "g_type_check_instance_is_a", e.typeCheckInstanceIsA) &&
+        FindEntry(library, "g_utf8_validate", e.utf8Validate);
     if (!found)
     {
         std::fprintf(stderr, "text: %s lacks an entry we call; no text is drawn\n", g_libraryName);
@@ -219,12 +212,6 @@ GQuark g_quark_from_static_string(const gchar* string)
 {
     const auto* library = TextLibrary();
     return library ? library->quarkFromStaticString(string) : 0;
-}
-
-gint g_unichar_to_utf8(gunichar c, gchar* outbuf)
-{
-    const auto* library = TextLibrary();
-    return library ? library->unicharToUtf8(c, outbuf) : 0;
 }
 
 // Without the library no text is taken: it would have nothing to draw with.

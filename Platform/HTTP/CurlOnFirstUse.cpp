@@ -10,6 +10,7 @@
 #include <curl/curl.h>
 
 #include "PlatformHTTP.h"
+#include "PlatformLibraryEntry.h"
 
 #include <dlfcn.h>
 
@@ -51,13 +52,6 @@ struct CurlEntries
 
 const char* const kLibraryName = "libcurl.so.4";
 
-template <typename Function>
-bool Find(void* library, const char* name, Function& entry)
-{
-    entry = reinterpret_cast<Function>(::dlsym(library, name));
-    return entry != nullptr;
-}
-
 // Never unloaded: libcurl's TLS back end keeps process-wide state.
 const CurlEntries* Load()
 {
@@ -65,23 +59,23 @@ const CurlEntries* Load()
     void* library = ::dlopen(kLibraryName, RTLD_NOW | RTLD_LOCAL);
     if (!library) return nullptr;
     const bool found =
-        Find(library, "curl_global_init", entries.globalInit) &&
-        Find(library, "curl_global_cleanup", entries.globalCleanup) &&
-        Find(library, "curl_easy_init", entries.easyInit) && Find(library, "curl_easy_cleanup", entries.easyCleanup) &&
-        Find(library, "curl_easy_setopt", entries.easySetopt) &&
-        Find(library, "curl_easy_getinfo", entries.easyGetinfo) &&
-        Find(library, "curl_easy_perform", entries.easyPerform) && Find(library, "curl_easy_pause", entries.easyPause) &&
-        Find(library, "curl_free", entries.free) && Find(library, "curl_slist_append", entries.slistAppend) &&
-        Find(library, "curl_slist_free_all", entries.slistFreeAll) &&
-        Find(library, "curl_multi_init", entries.multiInit) &&
-        Find(library, "curl_multi_cleanup", entries.multiCleanup) &&
-        Find(library, "curl_multi_add_handle", entries.multiAddHandle) &&
-        Find(library, "curl_multi_remove_handle", entries.multiRemoveHandle) &&
-        Find(library, "curl_multi_perform", entries.multiPerform) &&
-        Find(library, "curl_multi_poll", entries.multiPoll) &&
-        Find(library, "curl_multi_info_read", entries.multiInfoRead) && Find(library, "curl_url", entries.url) &&
-        Find(library, "curl_url_cleanup", entries.urlCleanup) && Find(library, "curl_url_set", entries.urlSet) &&
-        Find(library, "curl_url_get", entries.urlGet);
+        FindEntry(library, "curl_global_init", entries.globalInit) &&
+        FindEntry(library, "curl_global_cleanup", entries.globalCleanup) &&
+        FindEntry(library, "curl_easy_init", entries.easyInit) && FindEntry(library, "curl_easy_cleanup", entries.easyCleanup) &&
+        FindEntry(library, "curl_easy_setopt", entries.easySetopt) &&
+        FindEntry(library, "curl_easy_getinfo", entries.easyGetinfo) &&
+        FindEntry(library, "curl_easy_perform", entries.easyPerform) && FindEntry(library, "curl_easy_pause", entries.easyPause) &&
+        FindEntry(library, "curl_free", entries.free) && FindEntry(library, "curl_slist_append", entries.slistAppend) &&
+        FindEntry(library, "curl_slist_free_all", entries.slistFreeAll) &&
+        FindEntry(library, "curl_multi_init", entries.multiInit) &&
+        FindEntry(library, "curl_multi_cleanup", entries.multiCleanup) &&
+        FindEntry(library, "curl_multi_add_handle", entries.multiAddHandle) &&
+        FindEntry(library, "curl_multi_remove_handle", entries.multiRemoveHandle) &&
+        FindEntry(library, "curl_multi_perform", entries.multiPerform) &&
+        FindEntry(library, "curl_multi_poll", entries.multiPoll) &&
+        FindEntry(library, "curl_multi_info_read", entries.multiInfoRead) && FindEntry(library, "curl_url", entries.url) &&
+        FindEntry(library, "curl_url_cleanup", entries.urlCleanup) && FindEntry(library, "curl_url_set", entries.urlSet) &&
+        FindEntry(library, "curl_url_get", entries.urlGet);
     return found ? &entries : nullptr;
 }
 

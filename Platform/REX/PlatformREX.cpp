@@ -1,5 +1,7 @@
 #include "PlatformREX.h"
 
+#include "PlatformLibraryEntry.h"
+
 #include <dlfcn.h>
 #include <sys/stat.h>
 
@@ -9,6 +11,8 @@
 namespace REX {
 
 namespace {
+
+using VFoundation::Platform::FindEntry;
 
 std::once_flag g_once;
 Calls g_calls;
@@ -41,13 +45,6 @@ bool IsSafeToLoad(const std::string& path, std::string& why)
     return true;
 }
 
-template <class F>
-bool Bind(void* library, const char* name, F& slot)
-{
-    slot = reinterpret_cast<F>(::dlsym(library, name));
-    return slot != nullptr;
-}
-
 void Load(const std::string& path)
 {
     if (!IsSafeToLoad(path, g_error)) return;
@@ -59,11 +56,11 @@ void Load(const std::string& path)
         return;
     }
     Calls calls;
-    const bool all = Bind(library, "REXCreate", calls.REXCreate) && Bind(library, "REXDelete", calls.REXDelete) &&
-                     Bind(library, "REXSetOutputSampleRate", calls.REXSetOutputSampleRate) &&
-                     Bind(library, "REXGetInfo", calls.REXGetInfo) &&
-                     Bind(library, "REXGetSliceInfo", calls.REXGetSliceInfo) &&
-                     Bind(library, "REXRenderSlice", calls.REXRenderSlice);
+    const bool all = FindEntry(library, "REXCreate", calls.REXCreate) && FindEntry(library, "REXDelete", calls.REXDelete) &&
+                     FindEntry(library, "REXSetOutputSampleRate", calls.REXSetOutputSampleRate) &&
+                     FindEntry(library, "REXGetInfo", calls.REXGetInfo) &&
+                     FindEntry(library, "REXGetSliceInfo", calls.REXGetSliceInfo) &&
+                     FindEntry(library, "REXRenderSlice", calls.REXRenderSlice);
     if (!all)
     {
         ::dlclose(library);

@@ -281,7 +281,7 @@ TEST_F(ColourScheme, ThePickersSteppersReadOnTheirFieldsInEveryState)
     const VCtrl::TPoint<int> away = RootDriver::CentreOf(Button(1));
     for (int component = 0; component < 4; ++component)
         for (const auto& [state, contrast] : VCtrl::TestSupport::StepperContrasts(*m_drive, Picker().GetStepper(component), away))
-            EXPECT_GE(contrast, VCtrl::TestSupport::kLegibleContrast) << "component " << component << ", " << state;
+            EXPECT_GE(contrast, VCtrl::kLegibleContrast) << "component " << component << ", " << state;
     EXPECT_TRUE(PickerShown()) << "measuring leaves the picker open";
 }
 

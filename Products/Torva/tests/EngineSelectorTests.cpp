@@ -677,25 +677,25 @@ TEST_F(EngineSelectorTest, TheNamePassesTheMouseToItsButtonAndReadsInEveryState)
         for (int y = r.y; y < r.Bottom(); ++y)
             for (int x = r.x; x < r.Right(); ++x)
                 if (pixel(*named, x, y) != pixel(*bare, x, y))
-                    best = std::max(best, VCtrl::TestSupport::Contrast(pixel(*named, x, y), pixel(*bare, x, y)));
+                    best = std::max(best, VCtrl::Contrast(pixel(*named, x, y), pixel(*bare, x, y)));
         return best;
     };
     VCtrl::CtrlLabel& name = *Button(2).GetNameLabel();
     EXPECT_EQ(Drive().Under(Centre(name)), Button(2).GetSelectionButton()) << "the name takes the mouse";
-    EXPECT_GE(legibility(name), VCtrl::TestSupport::kLegibleContrast) << "at rest";
+    EXPECT_GE(legibility(name), VCtrl::kLegibleContrast) << "at rest";
     Drive().Move(Centre(name));
     Settle();
-    EXPECT_GE(legibility(name), VCtrl::TestSupport::kLegibleContrast) << "hovered";
+    EXPECT_GE(legibility(name), VCtrl::kLegibleContrast) << "hovered";
     Drive().Press(Centre(name));
-    EXPECT_GE(legibility(name), VCtrl::TestSupport::kLegibleContrast) << "held";
+    EXPECT_GE(legibility(name), VCtrl::kLegibleContrast) << "held";
     Drive().Release(Centre(name));
     Settle();
     EXPECT_EQ(m_torva->GetCurrentEngineIndex(), 2) << "a click on the name selects";
-    EXPECT_GE(legibility(name), VCtrl::TestSupport::kLegibleContrast) << "selected";
+    EXPECT_GE(legibility(name), VCtrl::kLegibleContrast) << "selected";
     ASSERT_TRUE(m_port->PostMessageToEditor(MT::e_switchToSlicerPanel, {-1}, {}));
     Settle();
     ASSERT_FALSE(Button(2).GetSelectionButton()->IsEnabled());
-    EXPECT_GE(legibility(name), VCtrl::TestSupport::kLegibleContrast) << "locked";
+    EXPECT_GE(legibility(name), VCtrl::kLegibleContrast) << "locked";
     ASSERT_TRUE(m_port->PostMessageToEditor(MT::e_closeSlicingPanel, {-1}, {}));
     Settle();
 }

@@ -854,7 +854,7 @@ TEST_F(MappingPage, TheRangeSteppersReadOnTheirRowsInEveryState)
             if (!stepper) continue;
             ++measured;
             for (const auto& [state, contrast] : VCtrl::TestSupport::StepperContrasts(drive, *stepper, away))
-                EXPECT_GE(contrast, VCtrl::TestSupport::kLegibleContrast)
+                EXPECT_GE(contrast, VCtrl::kLegibleContrast)
                     << "row " << row << (column == MIDIMapPanel::kMinColumn ? " Min, " : " Max, ") << state;
         }
     EXPECT_EQ(measured, 4) << "two Continuous rows, a Min and a Max stepper each";

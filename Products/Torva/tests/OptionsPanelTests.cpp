@@ -834,7 +834,7 @@ TEST_F(Preferences, TheUndoStagesReadOnTheirFieldInEveryState)
     Stepper().SetValue(38);
     for (const auto& [state, contrast] :
          VCtrl::TestSupport::StepperContrasts(*m_drive, Stepper(), RootDriver::CentreOf(Get<VCtrl::Ctrl>("Title"))))
-        EXPECT_GE(contrast, VCtrl::TestSupport::kLegibleContrast) << state;
+        EXPECT_GE(contrast, VCtrl::kLegibleContrast) << state;
 }
 
 TEST_F(Preferences, PreferencesGolden)

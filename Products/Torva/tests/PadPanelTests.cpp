@@ -801,14 +801,14 @@ TEST_F(PadPanelTest, TheNameOfEveryTileStaysInsideItAndReadsAtEveryEditorSize)
                         }
                         const size_t m = static_cast<size_t>(inside - tiles.begin());
                         ++inkOf[m];
-                        bestOf[m] = std::max(bestOf[m], VCtrl::TestSupport::Contrast(ink, ground));
+                        bestOf[m] = std::max(bestOf[m], VCtrl::Contrast(ink, ground));
                     }
                 EXPECT_EQ(strays, 0) << where << ", group " << group << ": a name's ink outside its tile, first at "
                                      << firstStray;
                 for (size_t m = 0; m < members.size(); ++m)
                 {
                     EXPECT_GT(inkOf[m], 0) << where << ", tile " << members[m] << " shows no name";
-                    EXPECT_GE(bestOf[m], VCtrl::TestSupport::kLegibleContrast)
+                    EXPECT_GE(bestOf[m], VCtrl::kLegibleContrast)
                         << where << ", tile " << members[m] << (Tile(members[m]).IsSelected() ? " (selected)" : "");
                     if (Tile(members[m]).IsSelected()) ++selectedMeasured;
                 }
@@ -846,7 +846,7 @@ TEST_F(PadPanelTest, X0XTheStepAndNameLabelsReadOnEveryStepLookAndPassPressesToT
         for (int y = o.y; y < o.y + Tile(tile).Height(); ++y)
             for (int x = o.x; x < o.x + Tile(tile).Width(); ++x)
                 if (pixel(*named, x, y) != pixel(*bare, x, y))
-                    best = std::max(best, VCtrl::TestSupport::Contrast(pixel(*named, x, y), pixel(*bare, x, y)));
+                    best = std::max(best, VCtrl::Contrast(pixel(*named, x, y), pixel(*bare, x, y)));
         return best;
     };
     // Each round presses both labels of tiles 0 (selected) and 1 once: off,
@@ -875,9 +875,9 @@ TEST_F(PadPanelTest, X0XTheStepAndNameLabelsReadOnEveryStepLookAndPassPressesToT
             ASSERT_EQ(look, tile == 0 ? rounds[round].selected : rounds[round].plain) << "round " << round;
             ASSERT_TRUE(Tile(tile).GetStepLabel()->IsVisible()) << look;
             EXPECT_EQ(Tile(tile).GetStepLabel()->StringValue().StdString(), tile == 0 ? "S 1" : "S 2");
-            EXPECT_GE(legibility(tile, Tile(tile).GetStepLabel()), VCtrl::TestSupport::kLegibleContrast)
+            EXPECT_GE(legibility(tile, Tile(tile).GetStepLabel()), VCtrl::kLegibleContrast)
                 << "step label on " << look;
-            EXPECT_GE(legibility(tile, Tile(tile).GetNameLabel()), VCtrl::TestSupport::kLegibleContrast)
+            EXPECT_GE(legibility(tile, Tile(tile).GetNameLabel()), VCtrl::kLegibleContrast)
                 << "name label on " << look;
         }
     }
@@ -919,7 +919,7 @@ TEST_F(PadPanelTest, APressedTilesLabelsReadOnEveryFrameOfItsFlash)
             for (int y = o.y; y < o.y + Tile(tile).Height(); ++y)
                 for (int x = o.x; x < o.x + Tile(tile).Width(); ++x)
                     if (pixel(*named, x, y) != pixel(*bare, x, y))
-                        best = std::max(best, VCtrl::TestSupport::Contrast(pixel(*named, x, y), pixel(*bare, x, y)));
+                        best = std::max(best, VCtrl::Contrast(pixel(*named, x, y), pixel(*bare, x, y)));
             worst = std::min(worst, best);
         }
         return worst;
@@ -931,10 +931,10 @@ TEST_F(PadPanelTest, APressedTilesLabelsReadOnEveryFrameOfItsFlash)
             const std::string at = what + ", frame " + std::to_string(frame) + " at " +
                                    std::to_string(Tile(0).GetFlashAlpha()) + " drawn at " +
                                    std::to_string(Tile(0).GetDrawnFlashAlpha());
-            EXPECT_GE(legibility(&EditorPad::GetNameLabel), VCtrl::TestSupport::kLegibleContrast) << "name, " << at;
+            EXPECT_GE(legibility(&EditorPad::GetNameLabel), VCtrl::kLegibleContrast) << "name, " << at;
             if (steps)
             {
-                EXPECT_GE(legibility(&EditorPad::GetStepLabel), VCtrl::TestSupport::kLegibleContrast) << "step, " << at;
+                EXPECT_GE(legibility(&EditorPad::GetStepLabel), VCtrl::kLegibleContrast) << "step, " << at;
             }
             for (const unsigned tile : kTiles) Tile(tile).ATC_Tick();
         }

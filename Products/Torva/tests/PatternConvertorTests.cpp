@@ -336,7 +336,7 @@ TEST_F(PatternConversion, TheStepCountReadsOnItsFieldInEveryState)
     panel.GetStepsBox()->SetValue(32);
     for (const auto& [state, contrast] :
          StepperContrasts(Drive(), *panel.GetStepsBox(), RootDriver::CentreOf(*panel.GetApplyToAll())))
-        EXPECT_GE(contrast, VCtrl::TestSupport::kLegibleContrast) << state;
+        EXPECT_GE(contrast, VCtrl::kLegibleContrast) << state;
     m_torva->GetSynthEditorBase()->RemoveDialogControl();
 }
 

@@ -862,7 +862,7 @@ TEST_F(LaneStrip, GoldenGraphMenu)
 namespace TorvaTest {
 namespace {
 
-using VCtrl::TestSupport::Contrast;
+using VCtrl::Contrast;
 
 // The captions on the strip's ground, the buttons' text at rest, lit and
 // held, and the learn button: 4.5:1 or better.

@@ -806,16 +806,16 @@ TEST_F(Grid, LaysOutAtEveryEditorSizeWithLegibleText)
     Settle();
 
     // The ruler's numbers on its ground, the overlay's text on the veiled grid.
-    using VCtrl::TestSupport::Contrast;
-    using VCtrl::TestSupport::Over;
+    using VCtrl::Contrast;
+    using VCtrl::Over;
     const SColour pink(VColour::Pink());
     EXPECT_GE(Contrast(CtrlStyle::GetColour(m_ruler.get(), CtrlStyle::colText, pink),
                        CtrlStyle::GetColour(m_ruler.get(), CtrlStyle::colFill, pink)),
-              VCtrl::TestSupport::kLegibleContrast);
+              VCtrl::kLegibleContrast);
     const SColour ground = Colour(CtrlStyle::colFill);
     for (const SColour& under : {ground, Over(Colour(CtrlStyle::colAltFill).GetAlphaCopy(0.5f), ground)})
         EXPECT_GE(Contrast(Colour(CtrlStyle::colText), Over(Colour(Style::colPowerOverlay).GetAlphaCopy(0.3f), under)),
-                  VCtrl::TestSupport::kLegibleContrast);
+                  VCtrl::kLegibleContrast);
 }
 
 // --- Goldens ----------------------------------------------------------------------------------

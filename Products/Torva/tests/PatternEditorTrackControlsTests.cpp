@@ -426,7 +426,7 @@ TEST_F(TrackHeader, LaysOutAtEveryRowHeightAndColumnWidth)
     Settle();
 }
 
-using VCtrl::TestSupport::Contrast;
+using VCtrl::Contrast;
 
 // The name on both grounds, and the switches' letters at rest, lit, held
 // and on: 4.5:1 or better.

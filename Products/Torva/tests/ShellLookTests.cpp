@@ -35,8 +35,8 @@ using VCtrl::TRect;
 using VFoundation::SString;
 using VFoundation::VObjectRef;
 
-constexpr double kLegible = VCtrl::TestSupport::kLegibleContrast;
-using VCtrl::TestSupport::Contrast;
+constexpr double kLegible = VCtrl::kLegibleContrast;
+using VCtrl::Contrast;
 
 SColour Opaque(SColour c)
 {

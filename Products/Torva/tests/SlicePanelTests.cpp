@@ -651,13 +651,13 @@ TEST_F(SlicerPage, TheChopDivisionsReadOnTheirFieldInEveryState)
     const VCtrl::TPoint<int> away = VCtrl::TestSupport::RootDriver::CentreOf(*Control<VCtrl::Ctrl>("DoneButton"));
     const auto expectLegible = [&](const char* when) {
         for (const auto& [state, contrast] : VCtrl::TestSupport::StepperContrasts(Drive(), *chops, away))
-            EXPECT_GE(contrast, VCtrl::TestSupport::kLegibleContrast) << state << ", " << when;
+            EXPECT_GE(contrast, VCtrl::kLegibleContrast) << state << ", " << when;
     };
     expectLegible("at first");
     Page().DoEnableControls(false);
     ASSERT_FALSE(chops->IsEnabled());
     const auto disabled = VCtrl::TestSupport::StepperContrasts(Drive(), *chops, away);
-    EXPECT_GE(disabled.front().second, VCtrl::TestSupport::kLegibleContrast) << "with the page's controls disabled";
+    EXPECT_GE(disabled.front().second, VCtrl::kLegibleContrast) << "with the page's controls disabled";
     Page().DoEnableControls(true);
     expectLegible("enabled again");
     // The number's looks are the field's own, as the toolkit's stepper takes them.

@@ -811,7 +811,7 @@ double BestContrast(const VCtrl::VImage& image, const TRect<int>& r, const VCtrl
     double best = 1.0;
     for (int y = r.y; y < r.y + r.height; ++y)
         for (int x = r.x; x < r.x + r.width; ++x)
-            best = std::max(best, VCtrl::TestSupport::Contrast(ground, PixelAt(image, x, y)));
+            best = std::max(best, VCtrl::Contrast(ground, PixelAt(image, x, y)));
     return best;
 }
 
@@ -845,8 +845,8 @@ void CollectCutOff(const VCtrl::Ctrl& control, std::vector<std::string>& faults)
 TEST_F(SongPageTest, ThePageLaysOutInsideItselfAndItsTextStaysLegibleAtEveryEditorSize)
 {
     LoadDemo();
-    using VCtrl::TestSupport::Contrast;
-    using VCtrl::TestSupport::kLegibleContrast;
+    using VCtrl::Contrast;
+    using VCtrl::kLegibleContrast;
     const VObjectRef<VCtrl::CtrlStyle> parts = VCtrl::CtrlStyle::FindStyleWithName(SString("SongPartStyle"));
     const VObjectRef<VCtrl::CtrlStyle> timeline = VCtrl::CtrlStyle::FindStyleWithName(SString("SongTimelineStyle"));
     ASSERT_TRUE(parts);

@@ -211,7 +211,7 @@ TEST_F(FontPicker, TheSizeReadsOnItsFieldInEveryState)
     const VCtrl::TPoint<int> away = RootDriver::CentreOf(m_picker->GetBoldSwitch());
     for (const auto& [state, contrast] :
          VCtrl::TestSupport::StepperContrasts(*m_drive, m_picker->GetSizeStepper(), away))
-        EXPECT_GE(contrast, VCtrl::TestSupport::kLegibleContrast) << state;
+        EXPECT_GE(contrast, VCtrl::kLegibleContrast) << state;
 }
 
 TEST_F(FontPicker, SetFontSelectsByNameThenByPostScriptNameAndLeavesBoldAndSizeAlone)

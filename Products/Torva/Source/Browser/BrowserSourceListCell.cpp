@@ -1,5 +1,6 @@
 #include "BrowserSourceListCell.h"
 
+#include "ColourContrast.h"
 #include "CtrlStyle.h"
 #include "GraphicsContext.h"
 #include "LayoutString.h"
@@ -24,22 +25,12 @@ namespace {
 // The room a row gives its icon, in points.
 constexpr int kIconSide = 16;
 
-double Luminance(const SColour& c)
-{
-    const auto channel = [](int v) {
-        const double s = v / 255.0;
-        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(c.iRed()) + 0.7152 * channel(c.iGreen()) + 0.0722 * channel(c.iBlue());
-}
-
 // The row's text over its label: the style's colour, or the sheet's darkest
 // panel colour on a label too light for it (any of the palette's may be picked).
 SColour TextOver(const SColour& text, const SColour& label)
 {
-    const double a = Luminance(text), b = Luminance(label);
-    const double ratio = (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
-    return ratio >= 4.5 ? text : Styles::GetNamedColour(SString("PanelDarkest"));
+    return VCtrl::Contrast(text, label) >= VCtrl::kLegibleContrast ? text
+                                                                   : Styles::GetNamedColour(SString("PanelDarkest"));
 }
 
 } // namespace

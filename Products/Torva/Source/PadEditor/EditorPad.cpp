@@ -1,5 +1,6 @@
 #include "EditorPad.h"
 
+#include "ColourContrast.h"
 #include "Convertor.h"
 #include "CtrlButton.h"
 #include "CtrlEvent.h"
@@ -82,35 +83,9 @@ float Clamp01(float v)
     return std::clamp(v, 0.0f, 1.0f);
 }
 
-// Text reads on a ground at this contrast or better; the flash is chosen
-// with a margin, as the drawn edges of the letters round a little.
-constexpr double kLegibleContrast = 4.5;
+// The flash is chosen with a margin over legible, as the drawn edges of
+// the letters round a little.
 constexpr double kFlashContrastMargin = 0.15;
-
-double Luminance(const VCtrl::SColour& c)
-{
-    const auto channel = [](int v) {
-        const double s = v / 255.0;
-        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(c.iRed()) + 0.7152 * channel(c.iGreen()) + 0.0722 * channel(c.iBlue());
-}
-
-double Contrast(const VCtrl::SColour& a, const VCtrl::SColour& b)
-{
-    const double la = Luminance(a), lb = Luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
-// `top` at `alpha` over an opaque `under`.
-VCtrl::SColour Over(const VCtrl::SColour& top, float alpha, const VCtrl::SColour& under)
-{
-    const auto mix = [alpha](int t, int u) {
-        return static_cast<int>(std::lround(static_cast<float>(t) * alpha + static_cast<float>(u) * (1.0f - alpha)));
-    };
-    return VCtrl::SColour(mix(top.iRed(), under.iRed()), mix(top.iGreen(), under.iGreen()),
-                          mix(top.iBlue(), under.iBlue()), 255);
-}
 
 // The label look that draws on the flash.
 const char* FlashLookOf(const char* look)
@@ -541,14 +516,14 @@ void EditorPad::UpdateFlashInk()
             {InkOf(m_nameLook), InkOf(FlashLookOf(m_nameLook))},
             {InkOf(m_stepLook), InkOf(FlashLookOf(m_stepLook))}};
         const auto reads = [&](float alpha, bool flash) {
-            VCtrl::SColour ground = Over(m_flashColour, alpha, fill);
+            VCtrl::SColour ground = VCtrl::Over(m_flashColour, alpha, fill);
             if (shade)
             {
                 const VCtrl::SColour dim = shade->GetColourAttribute(CtrlStyle::colFill);
-                ground = Over(dim, dim.fAlpha(), ground);
+                ground = VCtrl::Over(dim, ground);
             }
             for (const auto& [own, onFlash] : inks)
-                if (Contrast(flash ? onFlash : own, ground) < kLegibleContrast + kFlashContrastMargin) return false;
+                if (VCtrl::Contrast(flash ? onFlash : own, ground) < VCtrl::kLegibleContrast + kFlashContrastMargin) return false;
             return true;
         };
         drawn = -1.0f;

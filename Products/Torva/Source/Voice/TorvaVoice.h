@@ -117,11 +117,11 @@ public:
     // start): the samples Process would render called once per sub-block of
     // `chunk` frames. Its first chunk is one such; once that chunk found
     // every input of its update as the chunk before left it, envelopes that
-    // sound to the block's end
-    // (held, or moving with nothing modulated by them) and a plain read
-    // at step 1, the rest of the block is one chunk (each of its sub-blocks
-    // would find the same inputs again and write the same values; its read
-    // is theirs). Returns the frames so rendered. Audio thread.
+    // sound to the block's end (held, or moving with nothing modulated by
+    // them) and a plain read at step 1, the rest of the block is one chunk
+    // (each of its sub-blocks would find the same inputs again and write the
+    // same values; its read is theirs). Returns the frames so rendered.
+    // Audio thread.
     unsigned ProcessSteady(unsigned from, unsigned frames, unsigned chunk, float** outputs) noexcept;
     // Gated and looping notes enter their envelopes' release. Audio thread.
     void DoStartReleasePhase() noexcept;

@@ -198,10 +198,6 @@ public:
     // EndSteadyBlock. Audio thread.
     SteadyRun ProcessSteadyBlock(unsigned from, unsigned frames, unsigned chunk, float** outputs,
                                  bool wholeOnly = false) noexcept;
-    SteadyRun ProcessSteadyBlock(unsigned frames, unsigned chunk, float** outputs) noexcept
-    {
-        return ProcessSteadyBlock(0, frames, chunk, outputs);
-    }
     // Where kWholeBlock's walk stopped: the sub-block walks render every
     // voice from this frame. Audio thread.
     unsigned GetSteadyEnd() const noexcept { return m_steadyEnd; }

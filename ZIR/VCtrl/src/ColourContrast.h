@@ -1,14 +1,15 @@
 #pragma once
-// Legibility checks for drawing tests: relative luminance and contrast as
-// the web's accessibility guidelines define them, and a colour laid over
-// another, as a translucent fill shows on its ground.
+// Legibility: relative luminance and contrast as the web's accessibility
+// guidelines define them, and a colour laid over another, as a translucent
+// fill shows on its ground. Controls that pick an ink for their ground use
+// it, and so do the drawing tests that check what they drew.
 
 #include "SColour.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace VCtrl::TestSupport {
+namespace VCtrl {
 
 // Text that reads at this contrast or better counts as legible.
 constexpr double kLegibleContrast = 4.5;
@@ -28,13 +29,20 @@ inline double Contrast(const SColour& a, const SColour& b)
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-// `top` at its own alpha over an opaque `under`.
-inline SColour Over(const SColour& top, const SColour& under)
+// `top` at `alpha` over an opaque `under`.
+inline SColour Over(const SColour& top, float alpha, const SColour& under)
 {
-    const float a = top.fAlpha();
-    const auto mix = [a](int t, int u) { return static_cast<int>(std::lround(t * a + u * (1.0f - a))); };
+    const auto mix = [alpha](int t, int u) {
+        return static_cast<int>(std::lround(static_cast<float>(t) * alpha + static_cast<float>(u) * (1.0f - alpha)));
+    };
     return SColour(mix(top.iRed(), under.iRed()), mix(top.iGreen(), under.iGreen()), mix(top.iBlue(), under.iBlue()),
                    255);
 }
 
-} // namespace VCtrl::TestSupport
+// `top` at its own alpha over an opaque `under`.
+inline SColour Over(const SColour& top, const SColour& under)
+{
+    return Over(top, top.fAlpha(), under);
+}
+
+} // namespace VCtrl
