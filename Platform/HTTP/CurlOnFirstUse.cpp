@@ -61,10 +61,12 @@ const CurlEntries* Load()
     const bool found =
         FindEntry(library, "curl_global_init", entries.globalInit) &&
         FindEntry(library, "curl_global_cleanup", entries.globalCleanup) &&
-        FindEntry(library, "curl_easy_init", entries.easyInit) && FindEntry(library, "curl_easy_cleanup", entries.easyCleanup) &&
+        FindEntry(library, "curl_easy_init", entries.easyInit) &&
+        FindEntry(library, "curl_easy_cleanup", entries.easyCleanup) &&
         FindEntry(library, "curl_easy_setopt", entries.easySetopt) &&
         FindEntry(library, "curl_easy_getinfo", entries.easyGetinfo) &&
-        FindEntry(library, "curl_easy_perform", entries.easyPerform) && FindEntry(library, "curl_easy_pause", entries.easyPause) &&
+        FindEntry(library, "curl_easy_perform", entries.easyPerform) &&
+        FindEntry(library, "curl_easy_pause", entries.easyPause) &&
         FindEntry(library, "curl_free", entries.free) && FindEntry(library, "curl_slist_append", entries.slistAppend) &&
         FindEntry(library, "curl_slist_free_all", entries.slistFreeAll) &&
         FindEntry(library, "curl_multi_init", entries.multiInit) &&
@@ -73,8 +75,10 @@ const CurlEntries* Load()
         FindEntry(library, "curl_multi_remove_handle", entries.multiRemoveHandle) &&
         FindEntry(library, "curl_multi_perform", entries.multiPerform) &&
         FindEntry(library, "curl_multi_poll", entries.multiPoll) &&
-        FindEntry(library, "curl_multi_info_read", entries.multiInfoRead) && FindEntry(library, "curl_url", entries.url) &&
-        FindEntry(library, "curl_url_cleanup", entries.urlCleanup) && FindEntry(library, "curl_url_set", entries.urlSet) &&
+        FindEntry(library, "curl_multi_info_read", entries.multiInfoRead) &&
+        FindEntry(library, "curl_url", entries.url) &&
+        FindEntry(library, "curl_url_cleanup", entries.urlCleanup) &&
+        FindEntry(library, "curl_url_set", entries.urlSet) &&
         FindEntry(library, "curl_url_get", entries.urlGet);
     return found ? &entries : nullptr;
 }

@@ -56,7 +56,8 @@ void Load(const std::string& path)
         return;
     }
     Calls calls;
-    const bool all = FindEntry(library, "REXCreate", calls.REXCreate) && FindEntry(library, "REXDelete", calls.REXDelete) &&
+    const bool all = FindEntry(library, "REXCreate", calls.REXCreate) &&
+                     FindEntry(library, "REXDelete", calls.REXDelete) &&
                      FindEntry(library, "REXSetOutputSampleRate", calls.REXSetOutputSampleRate) &&
                      FindEntry(library, "REXGetInfo", calls.REXGetInfo) &&
                      FindEntry(library, "REXGetSliceInfo", calls.REXGetSliceInfo) &&

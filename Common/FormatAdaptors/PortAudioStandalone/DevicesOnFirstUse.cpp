@@ -15,14 +15,11 @@
 
 #include <dlfcn.h>
 
+#include "PlatformLibraryEntry.h"
+
 namespace {
 
-template <typename Function>
-bool Find(void* library, const char* name, Function& entry)
-{
-    entry = reinterpret_cast<Function>(::dlsym(library, name));
-    return entry != nullptr;
-}
+using VFoundation::Platform::FindEntry;
 
 struct AudioEntries
 {
@@ -49,21 +46,21 @@ const AudioEntries* LoadAudio()
     static AudioEntries entries{};
     void* library = ::dlopen("libportaudio.so.2", RTLD_NOW | RTLD_LOCAL);
     if (!library) return nullptr;
-    const bool found = Find(library, "Pa_Initialize", entries.initialize) &&
-                       Find(library, "Pa_Terminate", entries.terminate) &&
-                       Find(library, "Pa_GetHostApiCount", entries.hostApiCount) &&
-                       Find(library, "Pa_GetHostApiInfo", entries.hostApiInfo) &&
-                       Find(library, "Pa_HostApiDeviceIndexToDeviceIndex", entries.hostApiDeviceIndex) &&
-                       Find(library, "Pa_GetDeviceInfo", entries.deviceInfo) &&
-                       Find(library, "Pa_IsFormatSupported", entries.isFormatSupported) &&
-                       Find(library, "Pa_GetDefaultInputDevice", entries.defaultInput) &&
-                       Find(library, "Pa_GetDefaultOutputDevice", entries.defaultOutput) &&
-                       Find(library, "Pa_OpenStream", entries.openStream) &&
-                       Find(library, "Pa_StartStream", entries.startStream) &&
-                       Find(library, "Pa_IsStreamActive", entries.isStreamActive) &&
-                       Find(library, "Pa_StopStream", entries.stopStream) &&
-                       Find(library, "Pa_CloseStream", entries.closeStream) &&
-                       Find(library, "PaJack_SetClientName", entries.setJackClientName);
+    const bool found = FindEntry(library, "Pa_Initialize", entries.initialize) &&
+                       FindEntry(library, "Pa_Terminate", entries.terminate) &&
+                       FindEntry(library, "Pa_GetHostApiCount", entries.hostApiCount) &&
+                       FindEntry(library, "Pa_GetHostApiInfo", entries.hostApiInfo) &&
+                       FindEntry(library, "Pa_HostApiDeviceIndexToDeviceIndex", entries.hostApiDeviceIndex) &&
+                       FindEntry(library, "Pa_GetDeviceInfo", entries.deviceInfo) &&
+                       FindEntry(library, "Pa_IsFormatSupported", entries.isFormatSupported) &&
+                       FindEntry(library, "Pa_GetDefaultInputDevice", entries.defaultInput) &&
+                       FindEntry(library, "Pa_GetDefaultOutputDevice", entries.defaultOutput) &&
+                       FindEntry(library, "Pa_OpenStream", entries.openStream) &&
+                       FindEntry(library, "Pa_StartStream", entries.startStream) &&
+                       FindEntry(library, "Pa_IsStreamActive", entries.isStreamActive) &&
+                       FindEntry(library, "Pa_StopStream", entries.stopStream) &&
+                       FindEntry(library, "Pa_CloseStream", entries.closeStream) &&
+                       FindEntry(library, "PaJack_SetClientName", entries.setJackClientName);
     return found ? &entries : nullptr;
 }
 
@@ -91,13 +88,14 @@ const MidiEntries* LoadMidi()
     static MidiEntries entries{};
     void* library = ::dlopen("libportmidi.so.0", RTLD_NOW | RTLD_LOCAL);
     if (!library) return nullptr;
-    const bool found = Find(library, "Pm_Initialize", entries.initialize) &&
-                       Find(library, "Pm_Terminate", entries.terminate) &&
-                       Find(library, "Pm_CountDevices", entries.countDevices) &&
-                       Find(library, "Pm_GetDeviceInfo", entries.deviceInfo) &&
-                       Find(library, "Pm_OpenInput", entries.openInput) &&
-                       Find(library, "Pm_OpenOutput", entries.openOutput) && Find(library, "Pm_Close", entries.close) &&
-                       Find(library, "Pm_Read", entries.read) && Find(library, "Pm_Write", entries.write);
+    const bool found = FindEntry(library, "Pm_Initialize", entries.initialize) &&
+                       FindEntry(library, "Pm_Terminate", entries.terminate) &&
+                       FindEntry(library, "Pm_CountDevices", entries.countDevices) &&
+                       FindEntry(library, "Pm_GetDeviceInfo", entries.deviceInfo) &&
+                       FindEntry(library, "Pm_OpenInput", entries.openInput) &&
+                       FindEntry(library, "Pm_OpenOutput", entries.openOutput) &&
+                       FindEntry(library, "Pm_Close", entries.close) &&
+                       FindEntry(library, "Pm_Read", entries.read) && FindEntry(library, "Pm_Write", entries.write);
     return found ? &entries : nullptr;
 }
 
