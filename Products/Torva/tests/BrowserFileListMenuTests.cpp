@@ -689,9 +689,12 @@ TEST_F(BrowserFileListMenuBench, AFewSoundsAmongOtherFilesFillOnlyTheirPadsAndAB
     Show(few);
     List().DoLoadRandomSoundsToPads();
     SettleLoads();
-    ASSERT_EQ(dialogs.Calls(Kind::Alert).size(), 1u);
-    EXPECT_EQ(dialogs.Calls(Kind::Alert)[0].text.rfind("Failed to load Broken.wav\n", 0), 0u)
-        << dialogs.Calls(Kind::Alert)[0].text;
+    const auto alerts = dialogs.Calls(Kind::Alert);
+    std::string said;
+    for (const auto& alert : alerts) said += "[" + alert.text + "] ";
+    ASSERT_EQ(alerts.size(), 1u) << said << "; pads: " << layerPath(0) << ", " << layerPath(1) << ", "
+                                 << layerPath(2) << ", " << layerPath(3);
+    EXPECT_EQ(alerts[0].text.rfind("Failed to load Broken.wav\n", 0), 0u) << alerts[0].text;
     for (int pad = 0; pad < 3; ++pad) EXPECT_TRUE(good.count(layerPath(pad))) << pad << ": " << layerPath(pad);
     EXPECT_EQ(layerPath(3), "");
 }
