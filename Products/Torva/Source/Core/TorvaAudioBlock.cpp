@@ -828,6 +828,7 @@ void Torva::ProcessVoices(float** inputs, float** channels, unsigned frames) noe
         const VoiceManager::SteadyRun run =
             m_voiceManager->ProcessSteadyBlock(from, to, kChunk, channels, to != frames);
         steady = run != VoiceManager::kSubBlockWalks;
+        if (steady) m_stepSequencer.BeginSteadyBlock();
         if (run == VoiceManager::kWholeBlock)
         {
             wholeFrom = from;
@@ -919,7 +920,11 @@ void Torva::ProcessVoices(float** inputs, float** channels, unsigned frames) noe
         if (!steady && start == 0 && end == kChunk && steadyBlock(frames - end)) steadyFrom(end, frames);
         start = end;
     }
-    if (steady) m_voiceManager->EndSteadyBlock();
+    if (steady)
+    {
+        m_voiceManager->EndSteadyBlock();
+        m_stepSequencer.EndSteadyBlock();
+    }
     m_automationManager.ProcessEndOfBlock(0, frames);
     m_sceneManager.ProcessEndOfBlock(frames);
     m_songSequencer.ProcessEndOfBlock(frames);

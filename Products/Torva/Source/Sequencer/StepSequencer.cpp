@@ -102,9 +102,70 @@ void StepSequencer::Process(double, double length, int, int) noexcept
                     m_delegate->GetCurrentEngineIndex(),
                     !(tempo <= 0.0 || rate <= 0.0f),
                     m_delegate->IsInPreroll()};
-    for (unsigned engine = 0; engine < kNumberOfEngines; ++engine) ProcessEngine(engine, call);
+    if (m_steady)
+    {
+        // Another call or an edit of what engines play sends every engine
+        // down the full path once.
+        const CoastKey key{call.tempo,
+                           std::bit_cast<uint64_t>(length),
+                           call.rate,
+                           call.engines,
+                           StepPattern::GetSlotRevision(),
+                           StepPattern::GetSettingsRevision(),
+                           Track::GetLayoutRevision(),
+                           Step::GetOnRevision(),
+                           call.currentEngine,
+                           call.preroll,
+                           time->IsRecording()};
+        if (!(key == m_coastKey))
+        {
+            m_coastKey = key;
+            for (Coasting& coasting : m_coasting) coasting.state = nullptr;
+        }
+        const double position = time->GetSubBlockPosition();
+        for (unsigned engine = 0; engine < kNumberOfEngines; ++engine)
+            if (!Coast(m_coasting[engine], position)) ProcessEngine(engine, call);
+    }
+    else
+        for (unsigned engine = 0; engine < kNumberOfEngines; ++engine) ProcessEngine(engine, call);
     m_inProcess = false;
     m_slotsKnown = false;
+}
+
+void StepSequencer::BeginSteadyBlock() noexcept
+{
+    // Each engine's first call of the block takes the full path: the drains
+    // before the block may have changed anything.
+    m_steady = true;
+    for (Coasting& coasting : m_coasting) coasting.state = nullptr;
+}
+
+void StepSequencer::EndSteadyBlock() noexcept
+{
+    m_steady = false;
+}
+
+bool StepSequencer::Coast(Coasting& coasting, double position) noexcept
+{
+    if (!coasting.state) return false;
+    // ProcessEngine's sums, in its order.
+    const double t0 = position * 4.0 * coasting.multiplier;
+    const double t1 = t0 + coasting.window;
+    bool same = RoundHalfAway(t0) == coasting.sixteenth;
+    if (same && coasting.powered)
+    {
+        double w = coasting.last;
+        if (w < 0.0 || w > t1) w = t0;
+        same = RoundHalfAway((w + coasting.offset) * coasting.resolution) == coasting.centre;
+    }
+    if (!same)
+    {
+        coasting.state = nullptr;
+        return false;
+    }
+    coasting.state->SetLastPlayPosition(t1);
+    coasting.last = t1;
+    return true;
 }
 
 bool StepSequencer::NothingDueWithin(unsigned frames) noexcept
@@ -249,6 +310,9 @@ void StepSequencer::ProcessEngine(unsigned engine, const Call& call) noexcept
     {
         if (newSixteenth && current) state->SetLastNumberOf16ths(static_cast<int32_t>(q));
         state->SetLastPlayPosition(t1);
+        // Until the sixteenth moves (the only time the click or the shown
+        // engine's count hears of it), nothing but the position changes.
+        if (m_steady) m_coasting[engine] = {state, multiplier, known.window, 0.0, 1.0, t1, q, 0, false};
         return;
     }
     if (newSixteenth)
@@ -283,6 +347,16 @@ void StepSequencer::ProcessEngine(unsigned engine, const Call& call) noexcept
     }
     ReadAndPlayStep(engine, current, view, time, a16, w, t1);
     state->SetLastPlayPosition(t1);
+    // Nothing to walk and the resyncs taken: until the sixteenth or the
+    // centre step moves, the walk only sees what this call left.
+    const ShiftExtent& extent = m_kept[engine].extent;
+    if (m_steady && (!pattern || (extent.walked == 0 && !time->IsRecording())))
+    {
+        const double offset = state->GetProcessOffset();
+        const double resolution = extent.resolution;
+        m_coasting[engine] = {state, multiplier, known.window, offset, resolution,
+                              t1, q, RoundHalfAway((w + offset) * resolution), true};
+    }
 }
 
 void StepSequencer::Refresh(ShiftExtent& extent, const StepPattern* pattern) noexcept

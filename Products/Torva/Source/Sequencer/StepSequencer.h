@@ -47,6 +47,12 @@ public:
     // loops a short track. False whenever unsure. Reads the engines' views
     // and extents anew as Process would. Audio thread.
     bool NothingDueWithin(unsigned frames) noexcept;
+    // Around the sub-blocks of a steady block, where nothing but the
+    // sequencer writes the engines' states: an engine with nothing to play
+    // then only moves its last play position, until its sixteenth or its
+    // centre step moves. Audio thread.
+    void BeginSteadyBlock() noexcept;
+    void EndSteadyBlock() noexcept;
 
     // Starts the notes of one step (step index, or -1 for none) or of one live
     // note on the pad and its linked pads; the offset counts from the
@@ -216,8 +222,48 @@ private:
         ShiftExtent extent;
     };
 
+    // What an engine's full call in a steady block left that its next
+    // sub-block must give again to do nothing but move the last play
+    // position: its sixteenth and (powered) centre step, from the same sums.
+    // No state: the next sub-block takes the full path.
+    struct Coasting
+    {
+        EngineState* state = nullptr;
+        double multiplier = 1.0;
+        double window = 0.0;
+        double offset = 0.0;
+        double resolution = 1.0;
+        double last = 0.0;
+        int64_t sixteenth = 0;
+        int64_t centre = 0;
+        bool powered = false;
+    };
+    // What every coasting engine holds under: the call's values and the
+    // counts of edits to what an engine may have to play.
+    struct CoastKey
+    {
+        uint64_t tempo = 0;
+        uint64_t length = 0;
+        uint32_t rate = 0;
+        uint32_t engines = 0;
+        uint32_t slots = 0;
+        uint32_t settings = 0;
+        uint32_t layout = 0;
+        uint32_t on = 0;
+        int currentEngine = -1;
+        bool preroll = false;
+        bool recording = false;
+        bool operator==(const CoastKey&) const = default;
+    };
+    // Whether the engine's sub-block at that song position only moves its
+    // last play position; if so it moves it. Audio thread.
+    static bool Coast(Coasting& coasting, double position) noexcept;
+
     IStepSequencerDelegate* m_delegate = nullptr;
     StepTime m_stepTime;
+    bool m_steady = false;
+    CoastKey m_coastKey;
+    Coasting m_coasting[kNumberOfEngines];
     // Within Process (from its first note on): the global modulator slots
     // in use, in order.
     bool m_inProcess = false;
