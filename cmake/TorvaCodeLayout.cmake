@@ -18,12 +18,15 @@ add_compile_options(-ffunction-sections)
 
 # torva_lay_out_code(<target>): links <target> in the list's order. The
 # optimiser at link writes its own objects, so it is told too. The link map
-# (build/layout/<target>.map) is what the list is remade from. The loader
-# reads every relocation at start and their pages stay resident: the
-# position-independent code's relative ones (nearly all) go in the packed
-# form, a few KiB instead of nearly 1 MiB.
+# (build/layout/<target>.map) is what the list is remade from.
 function(torva_lay_out_code target)
     target_link_options(${target} PRIVATE -ffunction-sections "LINKER:-T,${TORVA_CODE_ORDER_SCRIPT}"
-        "LINKER:-Map=${CMAKE_BINARY_DIR}/layout/${target}.map" "LINKER:-z,pack-relative-relocs")
+        "LINKER:-Map=${CMAKE_BINARY_DIR}/layout/${target}.map")
+    # The loader reads every relocation at start and their pages stay
+    # resident: the relative ones (nearly all) packed are a few KiB, not
+    # nearly 1 MiB. The loader must know the packed form (glibc 2.36 on).
+    if(TORVA_PACKED_RELOCATIONS)
+        target_link_options(${target} PRIVATE "LINKER:-z,pack-relative-relocs")
+    endif()
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${TORVA_CODE_ORDER_SCRIPT})
 endfunction()
