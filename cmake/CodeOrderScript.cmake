@@ -7,10 +7,14 @@ function(torva_write_code_order_script list output)
     file(STRINGS ${list} lines)
     set(statements "")
     foreach(line IN LISTS lines)
-        # Comments, blank lines and anything that is not a plain section name
-        # (the script's own syntax or a wildcard) are left out.
+        # A function's own section, or an object's whole plain .text by its
+        # file (*file.o(.text), *archive.a:member.o(.text)). Comments, blank
+        # lines and anything else (the script's own syntax, a wildcard) are
+        # left out.
         if(line MATCHES "^\\.text\\.[A-Za-z0-9_.$]+$")
             string(APPEND statements "    *(${line})\n")
+        elseif(line MATCHES "^\\*[A-Za-z0-9_.+-]+(:[A-Za-z0-9_.+-]+)?\\(\\.text\\)$")
+            string(APPEND statements "    ${line}\n")
         endif()
     endforeach()
     # An output section of its own before the default .text: INSERT keeps the

@@ -5,8 +5,8 @@ Callgrind says which functions of a binary ran and what each cost itself; the
 binary's symbol table says where each one is; the link map says which input
 section holds that address. The list names those sections, the costliest
 first, so that the render's own loop sits densest and the start-up code right
-after it. Sections of objects built without a section a function
-(-ffunction-sections) are plain .text and cannot be moved alone: left out.
+after it. An object built without a section a function (the C runtime's, a
+system archive's) has one plain .text: it is listed by its file, whole.
 
 Usage: code_order.py OUT --binary BINARY MAP [--binary ...] CALLGRIND_OUT...
 """
@@ -22,9 +22,18 @@ HEADER = ("# The input sections the release build places first, in this order (c
           "# the code the start-up probe and both roads of both workloads of the side by side ran, costliest\n"
           "# first. Made by scripts/update-code-order; a stale list only costs memory.\n")
 
-_single = re.compile(r"^ (\.text\.\S+)\s+0x([0-9a-f]+)\s+0x([0-9a-f]+)\s+\S")
+_single = re.compile(r"^ (\.text(?:\.\S+)?)\s+0x([0-9a-f]+)\s+0x([0-9a-f]+)\s+(\S.*)$")
 _name_only = re.compile(r"^ (\.text\.\S+)$")
-_placed = re.compile(r"^\s+0x([0-9a-f]+)\s+0x([0-9a-f]+)\s+\S")
+_placed = re.compile(r"^\s+0x([0-9a-f]+)\s+0x([0-9a-f]+)\s+(\S.*)$")
+_member = re.compile(r"^(?:.*/)?([^/()]+)\(([^/()]+)\)$")
+
+
+def plain_text(path):
+    """The linker script's name of an object's plain .text: the file, or the
+    archive and its member, by their base names."""
+    member = _member.match(path)
+    name = "%s:%s" % member.groups() if member else os.path.basename(path)
+    return "*%s(.text)" % name
 
 
 def read_map(lines):
@@ -36,15 +45,17 @@ def read_map(lines):
         line = line.rstrip("\n")
         match = _single.match(line)
         if match:
-            name, start, size = match.group(1), int(match.group(2), 16), int(match.group(3), 16)
+            name, start, size, path = match.group(1), int(match.group(2), 16), int(match.group(3), 16), match.group(4)
         elif pending and _placed.match(line):
             placed = _placed.match(line)
-            name, start, size = pending, int(placed.group(1), 16), int(placed.group(2), 16)
+            name, start, size, path = pending, int(placed.group(1), 16), int(placed.group(2), 16), placed.group(3)
         else:
             match = _name_only.match(line)
             pending = match.group(1) if match else None
             continue
         pending = None
+        if name == ".text":
+            name = plain_text(path.strip())
         if size and start:
             sections.append((start, start + size, name))
     sections.sort()

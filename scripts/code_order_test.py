@@ -23,15 +23,18 @@ SCRIPT = os.path.join(ROOT, "cmake", "CodeOrderScript.cmake")
 BINARIES = []
 
 # A loop that costs most, a constructor and main (their own start-up
-# sections), two plain functions that run and one that never does.
+# sections), two plain functions that run and one that never does, and one
+# from an archive built without a section a function.
+ARCHIVED = "int from_archive(int x) { return x + 2; }\n"
 PROGRAM = r"""
+int from_archive(int x);
 static int counter;
 __attribute__((constructor)) static void set_counter_at_start(void) { counter = 1; }
 __attribute__((noinline)) int spin(int x) { int s = 0; for (int i = 0; i < 100000; ++i) s += (x ^ i) & 7; return s; }
 __attribute__((noinline)) int warm(int x) { return x * 3 + counter; }
 __attribute__((noinline)) int cool(int x) { return x - 5; }
 __attribute__((noinline)) int never(int x) { return x * 11; }
-int main(int argc, char** argv) { (void)argv; if (argc > 5) return never(argc); return (spin(argc) + warm(argc) + cool(argc)) & 1; }
+int main(int argc, char** argv) { (void)argv; if (argc > 5) return never(argc); return spin(argc) + warm(argc) + cool(argc) + from_archive(argc) == -1; }
 """
 
 
@@ -51,14 +54,18 @@ class SmallProgram(unittest.TestCase):
         cls.dir = cls.folder.name
         with open(os.path.join(cls.dir, "program.c"), "w") as f:
             f.write(PROGRAM)
+        with open(os.path.join(cls.dir, "archived.c"), "w") as f:
+            f.write(ARCHIVED)
         run("cc", "-O2", "-ffunction-sections", "-c", "program.c", cwd=cls.dir)
+        run("cc", "-O2", "-c", "archived.c", cwd=cls.dir)
+        run("ar", "rc", "libarchived.a", "archived.o", cwd=cls.dir)
 
     @classmethod
     def tearDownClass(cls):
         cls.folder.cleanup()
 
     def link(self, name, *options):
-        run("cc", "program.o", "-o", name, "-Wl,--fatal-warnings", *options, cwd=self.dir)
+        run("cc", "program.o", "-o", name, "-Wl,--fatal-warnings", *options, "libarchived.a", cwd=self.dir)
         return os.path.join(self.dir, name)
 
     @unittest.skipUnless(run("sh", "-c", "command -v valgrind || true").stdout, "valgrind is missing")
@@ -75,19 +82,23 @@ class SmallProgram(unittest.TestCase):
         # main's own cost is a few instructions; what it calls is not its own.
         self.assertEqual(names[0], ".text.spin")
         # The constructor's name is long enough that the map puts its address on the next line.
-        self.assertCountEqual(names, [".text.spin", ".text.warm", ".text.cool", ".text.startup.main",
-                                      ".text.startup.set_counter_at_start"])
+        self.assertCountEqual([name for name in names if name.startswith(".text.")],
+                              [".text.spin", ".text.warm", ".text.cool", ".text.startup.main",
+                               ".text.startup.set_counter_at_start"])
+        # Plain .text, by archive and member (the C runtime's start-up files are listed so too).
+        self.assertIn("*libarchived.a:archived.o(.text)", names)
 
     def test_the_link_follows_the_list_and_a_stale_name_matches_nothing(self):
         listed = os.path.join(self.dir, "order.txt")
         with open(listed, "w") as f:
             f.write("# a comment\n.text.warm\n.text.gone_since_the_list_was_made\n.text.never\n\n*(.text.*)\n"
-                    ".text.spin\n")
+                    "*libarchived.a:archived.o(.text)\n.text.spin\n")
         script = os.path.join(self.dir, "order.ld")
         run("cmake", "-DLIST=" + listed, "-DOUTPUT=" + script, "-P", SCRIPT)
         at = addresses(self.link("ordered", "-Wl,-T," + script))
         self.assertLess(at["warm"], at["never"])
-        self.assertLess(at["never"], at["spin"])
+        self.assertLess(at["never"], at["from_archive"])
+        self.assertLess(at["from_archive"], at["spin"])
         # The unlisted ones follow, in the default script's places.
         self.assertLess(at["spin"], min(at["cool"], at["main"]))
 
