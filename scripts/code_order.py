@@ -109,14 +109,17 @@ def order(binaries, costs):
     sections); costs are read_callgrind's, summed over the runs."""
     by_section = collections.Counter()
     for (obj, fn), cost in costs.items():
-        known = binaries.get(os.path.basename(obj or ""))
-        if not known:
-            continue
-        symbols, sections = known
-        for address in symbols.get(fn, ()):
-            name = section_at(sections, address)
-            if name:
-                by_section[name] += cost
+        # Valgrind names some functions it cannot place in an object (???):
+        # they are looked up in every binary.
+        if obj in (None, "???"):
+            candidates = binaries.values()
+        else:
+            candidates = [binaries[os.path.basename(obj)]] if os.path.basename(obj) in binaries else []
+        for symbols, sections in candidates:
+            for address in symbols.get(fn, ()):
+                name = section_at(sections, address)
+                if name:
+                    by_section[name] += cost
     # Costliest first; ties by name, so a rerun writes the same list.
     return [name for name, _ in sorted(by_section.items(), key=lambda item: (-item[1], item[0]))]
 

@@ -103,6 +103,24 @@ class SmallProgram(unittest.TestCase):
         self.assertLess(at["spin"], min(at["cool"], at["main"]))
 
 
+class Objects(unittest.TestCase):
+    """Which binary a function that ran is looked up in."""
+
+    def test_a_function_valgrind_places_in_no_object_is_found_in_every_binary_and_another_librarys_in_none(self):
+        dump = ["ob=/build/torva_render", "fn=render", "0 50",
+                "ob=???", "fl=???", "fn=start_only_in_the_bundle", "0 7", "fn=in_both", "0 3",
+                "ob=/usr/lib/libstdc++.so.6", "fn=also_ours", "0 900"]
+        binaries = {
+            "torva_render": ({"render": {0x100}, "in_both": {0x200}, "also_ours": {0x300}},
+                             [(0x100, 0x180, ".text.render"), (0x200, 0x210, ".text.in_both"),
+                              (0x300, 0x310, ".text.also_ours")]),
+            "Torva2.so": ({"start_only_in_the_bundle": {0x400}, "in_both": {0x500}},
+                          [(0x400, 0x480, ".text.start_only_in_the_bundle"), (0x500, 0x510, ".text.in_both")]),
+        }
+        self.assertEqual(code_order.order(binaries, code_order.read_callgrind(dump)),
+                         [".text.render", ".text.start_only_in_the_bundle", ".text.in_both"])
+
+
 class Build(unittest.TestCase):
     """A layout build's binaries: the ordered code exists, holds the entry
     point, and is a small part of the code."""
