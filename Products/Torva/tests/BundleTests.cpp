@@ -115,6 +115,26 @@ TEST(BundleBinary, ModuleInitialiserRunsLast)
         if (!(fields >> offset >> info >> type >> addend) || type != "R_X86_64_RELATIVE") continue;
         if (std::stoull(offset, nullptr, 16) == lastSlot) lastEntry = std::stoull(addend, nullptr, 16);
     }
+    // Packed relative relocations keep the address in the slot itself.
+    if (lastEntry == 0)
+    {
+        std::string bytes;
+        std::istringstream dump(ToolOutput({"/usr/bin/readelf", "-x", ".init_array", kBinary}, "init_array.txt"));
+        for (std::string line; std::getline(dump, line);)
+        {
+            std::istringstream fields(line);
+            std::string address, word;
+            if (!(fields >> address) || address.rfind("0x", 0) != 0) continue;
+            // Up to four words of hex, then the text column.
+            for (int i = 0; i < 4 && fields >> word && word.size() == 8 &&
+                            word.find_first_not_of("0123456789abcdef") == std::string::npos;
+                 ++i)
+                bytes += word;
+        }
+        if (bytes.size() >= 16)
+            for (int i = 7; i >= 0; --i)
+                lastEntry = lastEntry << 8 | std::stoull(bytes.substr(bytes.size() - 16 + 2 * i, 2), nullptr, 16);
+    }
     ASSERT_NE(lastEntry, 0u) << "no relocation fills the last initialiser slot";
 
     unsigned long long initialiser = 0;
