@@ -358,7 +358,8 @@ void Torva::BackSampleBlocksForRestoredBindings()
     for (unsigned c = 0; c < BindingMap::kNumChannels && !found; ++c)
         for (unsigned k = 0; k < BindingMap::kNumControllers && !found; ++k)
             found = arms(m_bindingMap->GetMIDICCBindings(c, k));
-    for (unsigned i = 0; i < BindingMap::kNumHostParameters && !found; ++i) found = arms(m_bindingMap->GetHostBindings(i));
+    for (unsigned i = 0; i < BindingMap::kNumHostParameters && !found; ++i)
+        found = arms(m_bindingMap->GetHostBindings(i));
     if (found) m_memoryManager->BackSampleBlocks();
 }
 
