@@ -521,6 +521,58 @@ TEST(MemoryManager, TheFirstBlocksFramesAreBackedOnlyOnceTheSamplerCanBeArmed)
     }
 }
 
+// Posting threads may back the slab at once while the audio thread waits to
+// be armed: each call returns with the slab backed, and a thread that sees
+// it backed writes every first block without a page fault.
+TEST(MemoryManager, ThreadsBackingTheFirstBlocksAtOnceLeaveThemBackedForWhoeverSeesIt)
+{
+    long writerFaults = -1;
+    // The kernel may move a page now and then: tried on a fresh manager again.
+    for (int attempt = 0; attempt < 3 && writerFaults != 0; ++attempt)
+    {
+        MemoryManager manager(nullptr);
+        std::vector<VObjectRef<SampleBlock>> first;
+        while (first.size() < size_t{MemoryManager::kSampleBlockRefillBelow})
+            first.push_back(manager.PullSampleBlock());
+        ASSERT_TRUE(first.back());
+        std::atomic<bool> go{false};
+        std::atomic<int> backedOnReturn{0};
+        std::thread writer([&] {
+            const auto faults = [] {
+                rusage usage{};
+                getrusage(RUSAGE_THREAD, &usage);
+                return usage.ru_minflt + usage.ru_majflt;
+            };
+            // Its own stack's first touches first, so that only the blocks count.
+            volatile char stack[64 * 1024];
+            for (size_t i = 0; i < sizeof stack; i += 1024) stack[i] = 1;
+            const float frame[2] = {0.25f, -0.25f};
+            const float* channels[2] = {&frame[0], &frame[1]};
+            while (!manager.SampleBlocksBacked()) std::this_thread::yield();
+            const long before = faults();
+            for (VObjectRef<SampleBlock>& block : first)
+                if (block->Init(44100.0f, 2)) block->Append(channels, 0, 1, 2, 44100.0f);
+            writerFaults = faults() - before;
+        });
+        std::vector<std::thread> posters;
+        for (int t = 0; t < 4; ++t)
+            posters.emplace_back([&] {
+                while (!go.load(std::memory_order_acquire)) std::this_thread::yield();
+                manager.BackSampleBlocks();
+                if (manager.SampleBlocksBacked()) backedOnReturn.fetch_add(1);
+            });
+        go.store(true, std::memory_order_release);
+        for (std::thread& poster : posters) poster.join();
+        writer.join();
+        EXPECT_EQ(backedOnReturn.load(), 4);
+        for (const VObjectRef<SampleBlock>& block : first) ASSERT_EQ(block->ChannelData(1)[0], -0.25f);
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+        writerFaults = 0; // a sanitizer's shadow memory takes first-touch faults of its own
+#endif
+    }
+    EXPECT_EQ(writerFaults, 0);
+}
+
 // The editor thread ticks 10,000 times while a simulated audio thread pulls
 // from every pool and hands objects back: each object is released exactly
 // once, on the editor thread, and the audio side allocates and frees nothing.
