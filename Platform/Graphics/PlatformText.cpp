@@ -328,6 +328,12 @@ uint64_t FontConfigurationLock::Generation() const noexcept
     return ConfigGeneration();
 }
 
+bool FontConfigurationMade()
+{
+    const std::lock_guard<std::mutex> guard(ConfigMutex());
+    return Config() != nullptr;
+}
+
 void ReleaseFontConfiguration()
 {
     {
@@ -366,6 +372,24 @@ bool ReadFontFullName(const std::string& path, std::string& fullName, std::strin
 
 bool AddApplicationFontFile(const std::string& path, std::string& reason)
 {
+    {
+        // Before the configuration is made (an instance starts before any
+        // text is shown) the file waits for it, as files do after a release:
+        // fontconfig is set up by the first text or font match alone. What
+        // FreeType reads, fontconfig takes.
+        const std::lock_guard<std::mutex> guard(ConfigMutex());
+        if (!Config())
+        {
+            if (!FreeTypeFace(path.c_str(), 0).Face())
+            {
+                reason = "fontconfig refused \"" + path + "\"";
+                return false;
+            }
+            ++ConfigGeneration();
+            AddedFiles().push_back(path);
+            return true;
+        }
+    }
     {
         FontConfigurationLock lock;
         if (!lock.Config())

@@ -28,7 +28,9 @@ namespace Platform {
 
 // Holds the font configuration for its lifetime; the configuration is made
 // on first use (FONTCONFIG_FILE points it elsewhere, as the tests do) and
-// carries every font file added so far. Null when fontconfig fails.
+// carries every font file added so far. Null when fontconfig fails. Only
+// text, font matching and the family list take it, so a process that shows
+// no text never sets fontconfig up.
 class FontConfigurationLock
 {
 public:
@@ -53,6 +55,9 @@ bool TextLibraryLoaded();
 // tests of a missing library. False once text has been asked for.
 bool SetTextLibraryName(const char* name);
 
+// Whether the configuration is made (and not released since). Any thread.
+bool FontConfigurationMade();
+
 // Drops the scratch measuring state, the font map and the configuration; the
 // next use makes them again, with the font files added before.
 void ReleaseFontConfiguration();
@@ -63,7 +68,9 @@ bool ReadFontFullName(const std::string& path, std::string& fullName, std::strin
 
 // Makes the file's faces usable by family for the rest of the process, and
 // tells the font map. fontconfig cannot take a file back, so nothing removes
-// it. False with a reason when fontconfig refuses the file.
+// it. False with a reason when fontconfig refuses the file. Before the
+// configuration is first made the file is kept for it, and only checked to
+// hold a face.
 bool AddApplicationFontFile(const std::string& path, std::string& reason);
 
 // The families of every installed and added font, each once, sorted by byte.

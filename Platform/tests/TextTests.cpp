@@ -1,6 +1,7 @@
 #include "PlatformText.h"
 
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
 
 #include <gtest/gtest.h>
@@ -385,4 +386,41 @@ TEST(PlatformText, FontFilesDeclareTheirFullNameAndFamiliesAreListedOnceByByte)
     for (size_t i = 1; i < families.size(); ++i) EXPECT_LT(families[i - 1], families[i]);
     for (const char* family : {"DejaVu Sans", "DejaVu Sans Mono", "DejaVu Serif", "DejaVu Math TeX Gyre"})
         EXPECT_NE(std::find(families.begin(), families.end(), family), families.end()) << family;
+}
+
+// An instance adds its skin's font files as it starts, before any text: a
+// file added then waits for the configuration, which only text or a font
+// match makes, and joins it as it is made; files fontconfig would refuse are
+// refused either way.
+TEST(PlatformText, AFontFileAddedBeforeTheConfigurationJoinsItWhenItIsMade)
+{
+    const std::string font = "/usr/share/fonts/truetype/dejavu/DejaVuSerif-Italic.ttf";
+    for (const bool made : {false, true})
+    {
+        SCOPED_TRACE(made ? "added to a configuration already made" : "added before one is made");
+        Platform::ReleaseFontConfiguration();
+        if (made) Platform::FontFamilyList();
+        ASSERT_EQ(Platform::FontConfigurationMade(), made);
+        std::string reason;
+        EXPECT_TRUE(Platform::AddApplicationFontFile(font, reason)) << reason;
+        for (const std::string& bad : {std::string(TORVA_TEST_FONTS_CONF), std::string("/nonexistent/Face.ttf")})
+        {
+            std::string why;
+            EXPECT_FALSE(Platform::AddApplicationFontFile(bad, why)) << bad;
+            EXPECT_NE(why.find("refused \"" + bad + "\""), std::string::npos) << why;
+        }
+        EXPECT_EQ(Platform::FontConfigurationMade(), made) << "adding a file sets nothing up";
+
+        Platform::FontConfigurationLock lock;
+        ASSERT_NE(lock.Config(), nullptr);
+        FcFontSet* added = FcConfigGetFonts(lock.Config(), FcSetApplication);
+        bool listed = false;
+        for (int i = 0; added && i < added->nfont; ++i)
+        {
+            FcChar8* file = nullptr;
+            listed = listed || (FcPatternGetString(added->fonts[i], FC_FILE, 0, &file) == FcResultMatch &&
+                                font == reinterpret_cast<const char*>(file));
+        }
+        EXPECT_TRUE(listed) << "the configuration carries the file";
+    }
 }

@@ -188,9 +188,13 @@ TEST_F(Bundle, TheNetworkLibraryLoadsOnlyWhenAskedForWork)
 
 // Pango and GLib are loaded on first use: the loader does not bring them in
 // with the bundle, an instance playing blocks leaves them out, and the first
-// editor brings them in.
+// editor brings them in. So with fontconfig's set-up, seen by the font caches
+// it maps: an instance that starts (and adds its skin's fonts) and plays sets
+// nothing up, and the editor's first text does.
 TEST_F(Bundle, TheTextLibrariesLoadOnlyWhenTheEditorOpens)
 {
+    const char* const fontCaches = ".cache-";
+    ASSERT_FALSE(IsMapped(fontCaches)) << "the test program itself set fontconfig up";
     const std::string dynamic = ToolOutput({"/usr/bin/readelf", "-dW", kBinary}, "needed-text.txt");
     EXPECT_NE(dynamic.find("(NEEDED)"), std::string::npos) << dynamic;
     const char* const libraries[] = {"libpango-", "libpangocairo", "libpangoft2", "libharfbuzz", "libgobject",
@@ -204,10 +208,12 @@ TEST_F(Bundle, TheTextLibrariesLoadOnlyWhenTheEditorOpens)
     PlayANote();
     if (HasFatalFailure()) return;
     for (const char* library : libraries) EXPECT_FALSE(IsMapped(library)) << library;
+    EXPECT_FALSE(IsMapped(fontCaches));
     int window = 0;
     m_host.Dispatch(effEditOpen, 0, 0, &window);
     m_host.Dispatch(effEditIdle, 0, 0, nullptr);
     for (const char* library : libraries) EXPECT_TRUE(IsMapped(library)) << library;
+    EXPECT_TRUE(IsMapped(fontCaches));
     m_host.Dispatch(effEditClose, 0, 0, nullptr);
     m_host.Stop();
     m_host.Close();

@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
@@ -394,9 +396,9 @@ TEST(MemoryManager, WithoutAPortAndOnDeletionEveryRingIsReleased)
     EXPECT_EQ(ReleaseProbe::Alive(), 0);
 }
 
-// The first 2,000 blocks' frames share one slab, backed when it is made: the
-// sampler's first recording writes every block's frames on the audio thread
-// without a page fault, no block's frames overlap another's, and blocks kept
+// The first 2,000 blocks' frames share one slab, backed before the sampler
+// can be armed: the sampler's first recording then writes every block's
+// frames on the audio thread without a page fault, no block's frames overlap another's, and blocks kept
 // in takes keep their frames after the manager and the rest of the pool are gone.
 TEST(MemoryManager, TheFirstBlocksFramesAreBackedApartAndLiveOnInTheirTakes)
 {
@@ -415,6 +417,7 @@ TEST(MemoryManager, TheFirstBlocksFramesAreBackedApartAndLiveOnInTheirTakes)
     for (int attempt = 0; attempt < 3 && burst != 0; ++attempt)
     {
         auto manager = std::make_unique<MemoryManager>(nullptr);
+        manager->BackSampleBlocks();
         std::vector<VObjectRef<SampleBlock>> recorded(MemoryManager::kSampleBlockRefillBelow);
         // On this thread, whose stack is long in use: a new thread's first
         // touches of its own stack would count.
@@ -459,6 +462,115 @@ TEST(MemoryManager, TheFirstBlocksFramesAreBackedApartAndLiveOnInTheirTakes)
     EXPECT_EQ(Live(SampleBlock::TheClass()), static_cast<int32_t>(takes.size()));
     takes.clear();
     EXPECT_EQ(Live(SampleBlock::TheClass()), 0);
+}
+
+// The slab is mapped unbacked (an instance that never records never pays for
+// it) and backed by BackSampleBlocks or by a tick that finds the sampler in
+// use, never by an idle one; backing keeps what a block already holds, and a
+// second call changes nothing.
+TEST(MemoryManager, TheFirstBlocksFramesAreBackedOnlyOnceTheSamplerCanBeArmed)
+{
+    const long page = sysconf(_SC_PAGESIZE);
+    const struct
+    {
+        const char* road;
+        std::function<void(MemoryManager&)> take;
+        bool backs;
+    } roads[] = {
+        {"an idle tick", [](MemoryManager& m) { m.DoPoolAllocation(false); }, false},
+        {"a tick with the sampler in use", [](MemoryManager& m) { m.DoPoolAllocation(true); }, true},
+        {"BackSampleBlocks, twice",
+         [](MemoryManager& m) {
+             m.BackSampleBlocks();
+             m.BackSampleBlocks();
+         },
+         true},
+    };
+    for (const auto& row : roads)
+    {
+        SCOPED_TRACE(row.road);
+        MemoryManager manager(nullptr);
+        std::vector<VObjectRef<SampleBlock>> first;
+        while (first.size() < size_t{MemoryManager::kSampleBlockRefillBelow})
+            first.push_back(manager.PullSampleBlock());
+        ASSERT_TRUE(first.back());
+        float* const start = first.front()->ChannelData(0);
+        const size_t bytes = first.size() * SampleBlock::kDefaultFrames * SampleBlock::kDefaultChannels * sizeof(float);
+        const size_t pages = (bytes + static_cast<size_t>(page) - 1) / static_cast<size_t>(page);
+        ASSERT_LT(reinterpret_cast<char*>(first.back()->ChannelData(0)), reinterpret_cast<char*>(start) + bytes);
+        const auto resident = [&] {
+            std::vector<unsigned char> in(pages);
+            EXPECT_EQ(mincore(start, pages * static_cast<size_t>(page), in.data()), 0);
+            size_t n = 0;
+            for (unsigned char p : in) n += p & 1;
+            return n;
+        };
+        EXPECT_EQ(resident(), 0u) << "nothing backs the slab when it is made";
+        // A block written before (as the audio thread would, had no road backed them).
+        const float marker[2] = {0.5f, -0.5f};
+        const float* channels[2] = {&marker[0], &marker[1]};
+        ASSERT_TRUE(first[9]->Init(44100.0f, 2));
+        first[9]->Append(channels, 0, 1, 2, 44100.0f);
+        EXPECT_FALSE(manager.SampleBlocksBacked());
+        row.take(manager);
+        EXPECT_EQ(manager.SampleBlocksBacked(), row.backs);
+        EXPECT_EQ(resident(), row.backs ? pages : 1u);
+        EXPECT_EQ(first[9]->ChannelData(0)[0], 0.5f);
+        EXPECT_EQ(first[9]->ChannelData(1)[0], -0.5f);
+        EXPECT_EQ(first[10]->ChannelData(0)[0], 0.0f);
+    }
+}
+
+// Posting threads may back the slab at once while the audio thread waits to
+// be armed: each call returns with the slab backed, and a thread that sees
+// it backed writes every first block without a page fault.
+TEST(MemoryManager, ThreadsBackingTheFirstBlocksAtOnceLeaveThemBackedForWhoeverSeesIt)
+{
+    long writerFaults = -1;
+    // The kernel may move a page now and then: tried on a fresh manager again.
+    for (int attempt = 0; attempt < 3 && writerFaults != 0; ++attempt)
+    {
+        MemoryManager manager(nullptr);
+        std::vector<VObjectRef<SampleBlock>> first;
+        while (first.size() < size_t{MemoryManager::kSampleBlockRefillBelow})
+            first.push_back(manager.PullSampleBlock());
+        ASSERT_TRUE(first.back());
+        std::atomic<bool> go{false};
+        std::atomic<int> backedOnReturn{0};
+        std::thread writer([&] {
+            const auto faults = [] {
+                rusage usage{};
+                getrusage(RUSAGE_THREAD, &usage);
+                return usage.ru_minflt + usage.ru_majflt;
+            };
+            // Its own stack's first touches first, so that only the blocks count.
+            volatile char stack[64 * 1024];
+            for (size_t i = 0; i < sizeof stack; i += 1024) stack[i] = 1;
+            const float frame[2] = {0.25f, -0.25f};
+            const float* channels[2] = {&frame[0], &frame[1]};
+            while (!manager.SampleBlocksBacked()) std::this_thread::yield();
+            const long before = faults();
+            for (VObjectRef<SampleBlock>& block : first)
+                if (block->Init(44100.0f, 2)) block->Append(channels, 0, 1, 2, 44100.0f);
+            writerFaults = faults() - before;
+        });
+        std::vector<std::thread> posters;
+        for (int t = 0; t < 4; ++t)
+            posters.emplace_back([&] {
+                while (!go.load(std::memory_order_acquire)) std::this_thread::yield();
+                manager.BackSampleBlocks();
+                if (manager.SampleBlocksBacked()) backedOnReturn.fetch_add(1);
+            });
+        go.store(true, std::memory_order_release);
+        for (std::thread& poster : posters) poster.join();
+        writer.join();
+        EXPECT_EQ(backedOnReturn.load(), 4);
+        for (const VObjectRef<SampleBlock>& block : first) ASSERT_EQ(block->ChannelData(1)[0], -0.25f);
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+        writerFaults = 0; // a sanitizer's shadow memory takes first-touch faults of its own
+#endif
+    }
+    EXPECT_EQ(writerFaults, 0);
 }
 
 // The editor thread ticks 10,000 times while a simulated audio thread pulls

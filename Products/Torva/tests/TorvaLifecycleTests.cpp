@@ -447,4 +447,123 @@ TEST_F(InstrumentLifecycle, EveryRoadOfAnEffectBindingMakesItsPoolWholeFirst)
     std::filesystem::remove_all(folder);
 }
 
+
+// The first 2,000 sample blocks' frames stay unbacked while nothing can arm
+// the sampler (an instance that plays and never records keeps them so), and
+// every road that can arm it backs them on its own thread, before the audio
+// side has the message: the first recording after it then faults no page.
+TEST_F(InstrumentLifecycle, EveryRoadThatCanArmTheSamplerBacksItsFirstBlocksFirst)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's shadow memory takes first-touch faults of its own";
+#endif
+    using MT = MessageType::EMessageType;
+    using VFoundation::SValue;
+    const std::filesystem::path folder = TorvaTest::MakeScratchFolder("arming-bindings");
+    const VFoundation::SString file((folder / "Arm.torvabinding").c_str());
+    const auto arm = [] { return TorvaTest::MakeBinding("Sampler", "Arm", MT::e_samplerToggleArmed, {}); };
+
+    // A state and a binding file whose host parameter 3 arms the sampler.
+    std::vector<char> state;
+    {
+        Torva* torva = MakeInstrument();
+        const VFoundation::VObjectRef<Binding> binding = arm();
+        ASSERT_TRUE(torva->SendMessageToSynth(MT::e_bindToVSTParameter, -1, -1, -1, -1, -1, -1, SValue(3),
+                                              SValue(binding.get()), {}));
+        torva->ProcessMessages();
+        ASSERT_TRUE(torva->SerializeBindingMap(file, false));
+        void* data = nullptr;
+        const int32_t size = torva->getChunk(&data, false);
+        ASSERT_GT(size, 0);
+        state.assign(static_cast<const char*>(data), static_cast<const char*>(data) + size);
+        CloseInstrument();
+    }
+
+    const struct
+    {
+        const char* road;
+        bool arms;
+        std::function<bool(Torva&)> take;
+    } roads[] = {
+        {"blocks played, and the sampler's settings", false,
+         [this](Torva& t) {
+             m_host.Start(44100.0f, 256);
+             for (int i = 0; i < 4; ++i) m_host.ProcessReplacing(256);
+             for (int tick = 0; tick < 4; ++tick) t.RunEditorTick();
+             return t.SendMessageToSynth(MT::e_samplerSetThruMode, -1, -1, -1, -1, -1, -1, SValue(false), {}, {}) &&
+                    t.SendMessageToSynth(MT::e_samplerStartRecord, -1, -1, -1, -1, -1, -1, SValue(0), {}, {});
+         }},
+        {"the page's Arm button", true,
+         [](Torva& t) {
+             return t.SendMessageToSynth(MT::e_samplerToggleArmed, -1, -1, -1, -1, -1, -1, SValue(1), {}, {});
+         }},
+        {"the auto-sampler arming its next target", true,
+         [](Torva& t) { return t.GetMessagePort()->PostGlobalMessageToSynth(MT::e_samplerSetArmed, {}); }},
+        {"Arm learned on a controller", true,
+         [&arm](Torva& t) { return t.GetBindingMap()->PostMIDICCBinding(0, 20, arm()); }},
+        {"a host parameter bound to Arm", true,
+         [&arm](Torva& t) {
+             const VFoundation::VObjectRef<Binding> binding = arm();
+             return t.SendMessageToSynth(MT::e_bindToVSTParameter, -1, -1, -1, -1, -1, -1, SValue(5),
+                                         SValue(binding.get()), {});
+         }},
+        {"a binding file loaded", true, [&file](Torva& t) { return t.SerializeBindingMap(file, true); }},
+        {"a state restored", true,
+         [&state](Torva& t) {
+             return t.setChunk(state.data(), static_cast<int32_t>(state.size()), false) ==
+                    static_cast<int32_t>(state.size());
+         }},
+    };
+    const auto faults = [] {
+        rusage usage{};
+        getrusage(RUSAGE_THREAD, &usage);
+        return usage.ru_minflt + usage.ru_majflt;
+    };
+    std::vector<float> input(64, 0.25f), silence(64, 0.0f);
+    float* in[2] = {input.data(), input.data()};
+    float* out[Sampler::kNumSourceChannels];
+    for (float*& channel : out) channel = silence.data();
+    for (const auto& row : roads)
+    {
+        SCOPED_TRACE(row.road);
+        Torva* torva = MakeInstrument();
+        MemoryManager* memory = torva->GetMemoryManager();
+        ASSERT_FALSE(memory->SampleBlocksBacked()) << "a fresh instance leaves them for later";
+        ASSERT_TRUE(row.take(*torva));
+        EXPECT_EQ(memory->SampleBlocksBacked(), row.arms) << "before the audio side has seen the message";
+        torva->ProcessMessages();
+
+        // A take of one block, then takes of 64 blocks (eight pages of
+        // frames none has written) from the audio thread's sampler.
+        Sampler* sampler = torva->GetSampler();
+        sampler->SetRecordSource(Sampler::kRecordSourceExternal);
+        sampler->SetStartMode(ISamplerEditorDelegate::kStartImmediate);
+        sampler->DisarmRecord();
+        const auto take = [&](int blocks) {
+            sampler->ArmRecord();
+            for (int b = 0; b < blocks; ++b) sampler->ProcessSamples(in, out, 64, 2);
+            sampler->StopRecording();
+        };
+        take(1);
+        long burst = -1;
+        // The kernel may move a page now and then: each attempt records into fresh blocks.
+        for (int attempt = 0; attempt < (row.arms ? 3 : 1) && burst != 0; ++attempt)
+        {
+            const long before = faults();
+            {
+                TorvaTest::ScopedRealtimeCheck check("a first recording into the pooled blocks");
+                take(64);
+            }
+            burst = faults() - before;
+        }
+        if (row.arms)
+            EXPECT_EQ(burst, 0);
+        else
+            EXPECT_GT(burst, 0) << "unbacked frames fault as they are first written";
+        EXPECT_GE(sampler->GetTakeCount(), 2u);
+        CloseInstrument();
+    }
+    std::filesystem::remove_all(folder);
+}
+
 } // namespace

@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 
@@ -237,8 +238,7 @@ VFont::VFont(const SString& fontName, int size, bool bold, VFoundation::VClass* 
 
 VFont::VFont(const VFont& other) : VObject(other), NamedObject<VFont>()
 {
-    LoadFont(other.m_fontName, other.m_size, other.m_bold);
-    m_postScriptName = other.m_postScriptName;
+    *this = other;
 }
 
 VFont& VFont::operator=(const VFont& other)
@@ -246,7 +246,18 @@ VFont& VFont::operator=(const VFont& other)
     if (this != &other)
     {
         LoadFont(other.m_fontName, other.m_size, other.m_bold);
-        m_postScriptName = other.m_postScriptName;
+        // The source's PostScript name when it has one already; else both
+        // match the same name alike.
+        if (other.m_matched.load(std::memory_order_acquire))
+        {
+            m_keptPostScriptName = other.m_match.m_postScriptName;
+            m_keepsPostScriptName = true;
+        }
+        else if (other.m_keepsPostScriptName)
+        {
+            m_keptPostScriptName = other.m_keptPostScriptName;
+            m_keepsPostScriptName = true;
+        }
     }
     return *this;
 }
@@ -259,27 +270,57 @@ VFont::~VFont()
 bool VFont::LoadFont(const SString& fontName, int size, bool bold)
 {
     ReleaseFont();
-    const Resolved resolved = ResolveList(fontName.CString());
-    m_postScriptName = resolved.found ? SString(resolved.postScriptName.c_str()) : fontName;
     m_fontName = fontName;
     m_size = size;
     m_bold = bold;
-    m_found = resolved.found;
-    m_drawingFamily = SString(resolved.drawingFamily.c_str());
-    m_faceFullName = SString(resolved.fullName.c_str());
-    if (!IsUTF8(m_postScriptName)) return false;
-    m_describable = !resolved.drawingFamily.empty() && size > 0;
-    UpdateDynamicFontInfo();
+    m_keepsPostScriptName = false;
+    m_keptPostScriptName = SString();
+    m_match = Match();
+    m_matched.store(false, std::memory_order_release);
+    // A name fontconfig matches is UTF-8 already: whether a name loads is
+    // whether it is, and the match can wait.
+    if (!IsUTF8(fontName)) return false;
+    m_undescribed = false;
     return true;
+}
+
+const VFont::Match& VFont::Matched() const
+{
+    if (!m_matched.load(std::memory_order_acquire)) MatchNow();
+    return m_match;
+}
+
+void VFont::MatchNow() const
+{
+    // One lock for every font: fonts are few and each is matched once a load.
+    static std::mutex matching;
+    const std::lock_guard<std::mutex> guard(matching);
+    if (m_matched.load(std::memory_order_relaxed)) return;
+    const Resolved resolved = ResolveList(m_fontName.CString());
+    Match match;
+    match.m_postScriptName = m_keepsPostScriptName ? m_keptPostScriptName
+                             : resolved.found      ? SString(resolved.postScriptName.c_str())
+                                                   : m_fontName;
+    match.m_found = resolved.found;
+    match.m_drawingFamily = SString(resolved.drawingFamily.c_str());
+    match.m_faceFullName = SString(resolved.fullName.c_str());
+    if (!m_undescribed)
+    {
+        match.m_describable = !resolved.drawingFamily.empty() && m_size > 0;
+        UpdateDynamicFontInfo(match);
+    }
+    m_match = match;
+    m_matched.store(true, std::memory_order_release);
 }
 
 const PangoFontDescription* VFont::GetPlatformFont() const
 {
     if (PangoFontDescription* made = m_platformFont.load(std::memory_order_acquire)) return made;
-    if (!m_describable) return nullptr;
+    const Match& match = Matched();
+    if (!match.m_describable || m_undescribed) return nullptr;
     PangoFontDescription* made = pango_font_description_new();
     if (!made) return nullptr;
-    pango_font_description_set_family(made, m_drawingFamily.CString());
+    pango_font_description_set_family(made, match.m_drawingFamily.CString());
     // Points at 72 dpi are pixels.
     pango_font_description_set_absolute_size(made, static_cast<double>(m_size) * PANGO_SCALE);
     pango_font_description_set_weight(made, m_bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
@@ -291,20 +332,26 @@ const PangoFontDescription* VFont::GetPlatformFont() const
 
 void VFont::ReleaseFont()
 {
-    m_describable = false;
+    m_undescribed = true;
     if (PangoFontDescription* made = m_platformFont.exchange(nullptr, std::memory_order_acq_rel))
         pango_font_description_free(made);
 }
 
 void VFont::UpdateDynamicFontInfo()
 {
+    // Not matched yet: the match reads the flags when it is made.
+    if (m_matched.load(std::memory_order_acquire)) UpdateDynamicFontInfo(m_match);
+}
+
+void VFont::UpdateDynamicFontInfo(Match& match) const
+{
     // A loaded file is known by the full name it declares: the name asked
     // for when it names that face, else the full name of the face it matched.
     const VFontManager::DynamicallyLoadedFont* loaded = VFontManager::GetDynamicallyLoadedFont(m_fontName);
-    if (!loaded && m_found && !m_faceFullName.IsEmpty())
-        loaded = VFontManager::GetDynamicallyLoadedFont(m_faceFullName);
-    m_dynamicallyLoaded = loaded != nullptr;
-    m_noSmoothing = loaded && (loaded->GetFlags() & 1) != 0;
+    if (!loaded && match.m_found && !match.m_faceFullName.IsEmpty())
+        loaded = VFontManager::GetDynamicallyLoadedFont(match.m_faceFullName);
+    match.m_dynamicallyLoaded = loaded != nullptr;
+    match.m_noSmoothing = loaded && (loaded->GetFlags() & 1) != 0;
 }
 
 void VFont::Serialize(SerializationNode& node, VFoundation::ESerializationMode mode)

@@ -46,43 +46,67 @@ public:
     // ("fontSize", or "vSize" in its place); otherwise the font stays as it was.
     void Serialize(VFoundation::SerializationNode& node, VFoundation::ESerializationMode mode) override;
 
+    // The name, size and weight are as loaded; what the name matches among
+    // the installed fonts (the getters below that say so) is looked up the
+    // first time any of them is asked, so that fonts made at start leave
+    // fontconfig and the text libraries alone until text is drawn or measured.
+    // Any thread may ask; the first to ask looks it up for all.
     const VFoundation::SString& GetFontName() const { return m_fontName; }
-    const VFoundation::SString& GetPostScriptName() const { return m_postScriptName; }
+    // Matched.
+    const VFoundation::SString& GetPostScriptName() const { return Matched().m_postScriptName; }
     int GetSize() const { return m_size; }
     bool IsBold() const { return m_bold; }
-    bool IsDynamicallyLoaded() const { return m_dynamicallyLoaded; }
-    bool HasNoSmoothing() const { return m_noSmoothing; }
+    // Matched.
+    bool IsDynamicallyLoaded() const { return Matched().m_dynamicallyLoaded; }
+    bool HasNoSmoothing() const { return Matched().m_noSmoothing; }
     // What text is drawn with: a Pango description of the matched family at the
     // size (points at 72 dpi), bold by weight. Null when none is loaded. Made
-    // on first asking, so that fonts made at start leave the text libraries
-    // unloaded until text is drawn or measured.
+    // on first asking.
     const PangoFontDescription* GetPlatformFont() const;
 
     // The name as it was loaded (also the stored form).
     const VFoundation::SString& GetName() const { return m_fontName; }
-    // Whether an installed font's family, full name or PostScript name is the font name.
-    bool IsFound() const { return m_found; }
-    // The family that text in this font is drawn with.
-    const VFoundation::SString& GetDrawingFamily() const { return m_drawingFamily; }
+    // Whether an installed font's family, full name or PostScript name is the
+    // font name. Matched.
+    bool IsFound() const { return Matched().m_found; }
+    // The family that text in this font is drawn with. Matched.
+    const VFoundation::SString& GetDrawingFamily() const { return Matched().m_drawingFamily; }
 
     // Whether the system has a font whose family, full name or PostScript name is name.
     static bool IsFamilyInstalled(const VFoundation::SString& name);
 
 private:
+    // What the loaded name matches: written once per load under one lock by
+    // whichever thread asks first, then only read.
+    struct Match
+    {
+        VFoundation::SString m_postScriptName;
+        bool m_found = false;
+        VFoundation::SString m_drawingFamily;
+        VFoundation::SString m_faceFullName;
+        bool m_dynamicallyLoaded = false;
+        bool m_noSmoothing = false;
+        // Whether the loaded font has a description to make: a matched family
+        // at a positive size.
+        bool m_describable = false;
+    };
+    const Match& Matched() const;
+    void MatchNow() const;
+    void UpdateDynamicFontInfo(Match& match) const;
+
     VFoundation::SString m_fontName;
-    VFoundation::SString m_postScriptName;
     int32_t m_size = 12;
     bool m_bold = false;
-    bool m_dynamicallyLoaded = false;
-    bool m_noSmoothing = false;
+    // LoadFont refused the name (not UTF-8), or ReleaseFont ran: nothing is
+    // described then, whatever the match.
+    bool m_undescribed = true;
+    // A PostScript name a copy keeps from its source in place of its own match's.
+    VFoundation::SString m_keptPostScriptName;
+    bool m_keepsPostScriptName = false;
+    mutable Match m_match;
+    mutable std::atomic<bool> m_matched{false};
     // Set once, by whichever thread asks first.
     mutable std::atomic<PangoFontDescription*> m_platformFont{nullptr};
-    // Whether the loaded font has a description to make: a matched family at
-    // a positive size.
-    bool m_describable = false;
-    bool m_found = false;
-    VFoundation::SString m_drawingFamily;
-    VFoundation::SString m_faceFullName;
 };
 
 } // namespace VCtrl

@@ -1,6 +1,7 @@
 #include "VFont.h"
 
 #include "GraphicsContext.h"
+#include "PlatformText.h"
 #include "SerializationNode.h"
 #include "VXMLFile.h"
 
@@ -11,6 +12,7 @@
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -150,32 +152,101 @@ TEST(VFont, LoadingNewAndCopying)
     EXPECT_EQ(assigned.GetSize(), 9);
 }
 
-// The description is made by whichever thread asks first (measuring may be
-// on any thread): threads asking at once all get the one description, and a
-// reload drops it for a new one.
-TEST(VFont, ThreadsAskingAtOnceShareOneDescription)
+// What a font's name matches, and its description, are made by whichever
+// thread asks first (measuring may be on any thread): threads asking at once
+// all get the one answer and the one description, and a reload drops both for
+// new ones.
+TEST(VFont, ThreadsAskingAtOnceShareOneMatchAndOneDescription)
 {
     constexpr int kThreads = 8;
+    VFoundation::Platform::ReleaseFontConfiguration();
     VFont font(SString("DejaVu Sans"), 15, true);
     std::atomic<bool> go{false};
-    std::vector<const PangoFontDescription*> seen(kThreads, nullptr);
+    struct Seen
+    {
+        const PangoFontDescription* description = nullptr;
+        std::string postScriptName, drawingFamily;
+        bool found = false;
+    };
+    std::vector<Seen> seen(kThreads);
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
         threads.emplace_back([&, t] {
             while (!go.load(std::memory_order_acquire)) std::this_thread::yield();
-            seen[t] = font.GetPlatformFont();
+            // Half ask for the description first, half for the names.
+            if (t % 2) seen[t].description = font.GetPlatformFont();
+            seen[t].postScriptName = font.GetPostScriptName().StdString();
+            seen[t].found = font.IsFound();
+            seen[t].drawingFamily = font.GetDrawingFamily().StdString();
+            if (t % 2 == 0) seen[t].description = font.GetPlatformFont();
         });
     go.store(true, std::memory_order_release);
     for (std::thread& thread : threads) thread.join();
-    ASSERT_NE(seen[0], nullptr);
-    for (const PangoFontDescription* description : seen) EXPECT_EQ(description, seen[0]);
-    EXPECT_EQ(pango_font_description_get_size(seen[0]), 15 * PANGO_SCALE);
-    EXPECT_EQ(pango_font_description_get_weight(seen[0]), PANGO_WEIGHT_BOLD);
+    ASSERT_NE(seen[0].description, nullptr);
+    for (const Seen& one : seen)
+    {
+        EXPECT_EQ(one.description, seen[0].description);
+        EXPECT_EQ(one.postScriptName, "DejaVuSans") << "the family's regular face names it";
+        EXPECT_TRUE(one.found);
+        EXPECT_EQ(one.drawingFamily, "DejaVu Sans");
+    }
+    EXPECT_EQ(pango_font_description_get_size(seen[0].description), 15 * PANGO_SCALE);
+    EXPECT_EQ(pango_font_description_get_weight(seen[0].description), PANGO_WEIGHT_BOLD);
 
-    ASSERT_TRUE(font.LoadFont(SString("DejaVu Sans"), 11, false));
+    ASSERT_TRUE(font.LoadFont(SString("DejaVu Sans Mono"), 11, false));
+    EXPECT_EQ(font.GetPostScriptName(), SString("DejaVuSansMono"));
     ASSERT_NE(font.GetPlatformFont(), nullptr);
     EXPECT_EQ(pango_font_description_get_size(font.GetPlatformFont()), 11 * PANGO_SCALE);
     EXPECT_EQ(pango_font_description_get_weight(font.GetPlatformFont()), PANGO_WEIGHT_NORMAL);
+}
+
+// Fonts are made at the toolkit's start (the application style's) and when an
+// instance starts: making, loading, copying, restoring and releasing them
+// leaves fontconfig unset, and whichever answer that needs the match is asked
+// first sets it up and gives what it gave when fonts matched as they loaded.
+TEST(VFont, NothingIsMatchedUntilAnAnswerNeedsIt)
+{
+    using VFoundation::Platform::FontConfigurationMade;
+    using VFoundation::Platform::ReleaseFontConfiguration;
+    const struct
+    {
+        const char* asked;
+        std::function<bool(const VFont&)> answersAsLoaded;
+    } answers[] = {
+        {"the PostScript name", [](const VFont& f) { return f.GetPostScriptName() == SString("DejaVuSerif"); }},
+        {"whether it is found", [](const VFont& f) { return f.IsFound(); }},
+        {"the drawing family", [](const VFont& f) { return f.GetDrawingFamily() == SString("DejaVu Serif"); }},
+        {"the description",
+         [](const VFont& f) {
+             return f.GetPlatformFont() &&
+                    std::string(pango_font_description_get_family(f.GetPlatformFont())) == "DejaVu Serif";
+         }},
+        {"whether it was loaded from a file", [](const VFont& f) { return !f.IsDynamicallyLoaded(); }},
+        {"whether it draws unsmoothed", [](const VFont& f) { return !f.HasNoSmoothing(); }},
+    };
+    for (const auto& row : answers)
+    {
+        SCOPED_TRACE(row.asked);
+        ReleaseFontConfiguration();
+        VFont font(SString("DejaVu Serif"), 13, false);
+        {
+            VFont made;
+            VFont copy(font);
+            copy = made;
+            SerializationNode node(SString("VFont"), SString(""), 1);
+            node.SetAttribute(SString("fontName"), SString("DejaVu Sans"));
+            node.SetAttribute(SString("fontSize"), 10, 1000);
+            made.Serialize(node, VFoundation::ISerializable::kSerializeRestore);
+            EXPECT_EQ(made.GetSize(), 10);
+            EXPECT_EQ(copy.GetFontName(), SString("Tahoma"));
+            EXPECT_TRUE(font.LoadFont(SString("DejaVu Serif"), 13, false));
+            EXPECT_FALSE(font.LoadFont(SString("\xff"), 13, false));
+            EXPECT_TRUE(font.LoadFont(SString("DejaVu Serif"), 13, false));
+        }
+        EXPECT_FALSE(FontConfigurationMade());
+        EXPECT_TRUE(row.answersAsLoaded(font));
+        EXPECT_TRUE(FontConfigurationMade());
+    }
 }
 
 TEST(VFont, StoreAndRestoreThroughRealFiles)

@@ -40,23 +40,38 @@ void IMemoryManagerDelegate::DeleteLayer(VObjectRef<Layer>& layer) noexcept
 
 namespace {
 
+std::size_t PageSize() noexcept
+{
+    return static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
 std::size_t WholePages(std::size_t bytes) noexcept
 {
-    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::size_t page = PageSize();
     return (bytes + page - 1) / page * page;
 }
 
-} // namespace
-
-void* MemoryManager::AllocateResident(std::size_t bytes)
+// Zeroed whole pages, backed at once or as they are first written.
+void* MapZeroed(std::size_t bytes, bool backed)
 {
     const std::size_t size = WholePages(bytes == 0 ? 1 : bytes);
-    void* memory = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    const int flags = MAP_PRIVATE | MAP_ANONYMOUS | (backed ? MAP_POPULATE : 0);
+    void* memory = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, flags, -1, 0);
     if (memory == MAP_FAILED) throw std::bad_alloc();
 #ifdef TORVA_LEAK_CHECKED
     __lsan_register_root_region(memory, size);
 #endif
     return memory;
+}
+
+constexpr size_t kFirstBlockFloats = size_t{SampleBlock::kDefaultFrames} * SampleBlock::kDefaultChannels;
+constexpr size_t kFirstFramesBytes = kFirstBlockFloats * sizeof(float) * MemoryManager::kSampleBlockRefillBelow;
+
+} // namespace
+
+void* MemoryManager::AllocateResident(std::size_t bytes)
+{
+    return MapZeroed(bytes, true);
 }
 
 void MemoryManager::FreeResident(void* memory, std::size_t bytes) noexcept
@@ -82,20 +97,33 @@ MemoryManager::MemoryManager(Port* port) : m_port(port)
     AllocatePatternTracks();
 }
 
-// The first fill's frames come in one slab, backed at once (the sampler
-// writes them on the audio thread); later refills make their own.
+// The first fill's frames come in one slab, unbacked until the sampler can
+// be armed (an instance that never records never pays for them); later
+// refills make their own.
 void MemoryManager::AllocateFirstSampleBlocks()
 {
-    constexpr size_t kFloats = size_t{SampleBlock::kDefaultFrames} * SampleBlock::kDefaultChannels;
-    constexpr size_t kBytes = kFloats * sizeof(float) * kSampleBlockRefillBelow;
-    const std::shared_ptr<float> slab(static_cast<float*>(AllocateResident(kBytes)),
-                                      [](float* memory) { FreeResident(memory, kBytes); });
+    m_firstFrames = std::shared_ptr<float>(static_cast<float*>(MapZeroed(kFirstFramesBytes, false)),
+                                           [](float* memory) { FreeResident(memory, kFirstFramesBytes); });
     for (size_t i = 0; i < size_t{kSampleBlockRefillBelow}; ++i)
     {
-        VObjectRef<SampleBlock> block = MakeRef<SampleBlock>(SampleBlock::kDefaultFrames, SampleBlock::kDefaultChannels,
-                                                             std::shared_ptr<float>(slab, slab.get() + i * kFloats));
+        VObjectRef<SampleBlock> block =
+            MakeRef<SampleBlock>(SampleBlock::kDefaultFrames, SampleBlock::kDefaultChannels,
+                                 std::shared_ptr<float>(m_firstFrames, m_firstFrames.get() + i * kFirstBlockFloats));
         if (!m_sampleBlocks.PushObject(block)) return;
     }
+}
+
+void MemoryManager::BackSampleBlocks() noexcept
+{
+    if (SampleBlocksBacked() || !m_firstFrames) return;
+    auto* const start = reinterpret_cast<unsigned char*>(m_firstFrames.get());
+    const std::size_t size = WholePages(kFirstFramesBytes);
+    // The kernel backs them as if written, leaving what they hold; before it
+    // could, an atomic add of nothing to each page does the same.
+    if (::madvise(start, size, MADV_POPULATE_WRITE) != 0)
+        for (std::size_t at = 0; at < size; at += PageSize())
+            __atomic_fetch_add(reinterpret_cast<int*>(start + at), 0, __ATOMIC_RELAXED);
+    m_firstFramesBacked.store(true, std::memory_order_release);
 }
 
 // The rings release what they hold as they go.
@@ -110,6 +138,9 @@ void MemoryManager::RegisterWithPort()
 
 void MemoryManager::DoPoolAllocation(bool samplerInUse)
 {
+    // The roads that arm the sampler back them first; a tick that finds it
+    // in use makes sure.
+    if (samplerInUse) BackSampleBlocks();
     AllocateSampleBlocks(samplerInUse ? kSampleBlockPoolSize : kSampleBlockRefillBelow);
     AllocateSongTracks();
     AllocatePatternTracks();

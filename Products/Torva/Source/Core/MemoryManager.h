@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 class SampleBlock;
 class SongTrack;
@@ -38,8 +39,17 @@ public:
 
     // Fills the pattern tracks and the first 2,000 sample blocks and 100 song
     // tracks. The port is not owned and may be null (then every hand-back goes
-    // through the release ring). Editor thread.
+    // through the release ring). The first blocks' frames are left unbacked
+    // until BackSampleBlocks: only the sampler writes them. Editor thread.
     explicit MemoryManager(Port* port);
+
+    // Backs every page of the first 2,000 blocks' frames, keeping what they
+    // hold, so that the audio thread's first recording finds them backed.
+    // Whoever lets the sampler be armed calls it first; a second call does
+    // nothing. Any thread but the audio thread.
+    void BackSampleBlocks() noexcept;
+    // Whether BackSampleBlocks has finished. Any thread.
+    bool SampleBlocksBacked() const noexcept { return m_firstFramesBacked.load(std::memory_order_acquire); }
 
     // Zeroed memory whose pages are all backed at once, in one call rather
     // than a fault at a time as they are first touched: for blocks the audio
@@ -59,7 +69,7 @@ public:
     void RegisterWithPort();
 
     // Tops the pools up: sample blocks below 2,000 to 8,000 while the sampler
-    // is armed or recording, else to 2,000; song tracks below 100 to 100;
+    // is armed or recording (and backs the first blocks then), else to 2,000; song tracks below 100 to 100;
     // pattern tracks always to 70; step storage always to
     // StepStorage::Promised (trimmed back when well over). Editor thread, once
     // per tick after the editor-side messages.
@@ -112,6 +122,10 @@ private:
     void ReleaseOrPool(VFoundation::VObjectRef<VFoundation::VObject>& object);
 
     Port* m_port;
+    // The first fill's frames: kept for BackSampleBlocks even when every
+    // block that shares them has gone.
+    std::shared_ptr<float> m_firstFrames;
+    std::atomic<bool> m_firstFramesBacked{false};
     VFoundation::VObjectRingBufferTmpl<Track> m_patternTracks;
     VFoundation::VObjectRingBufferTmpl<VFoundation::VObject> m_releaseRing;
     VFoundation::VObjectRingBufferTmpl<SampleBlock> m_sampleBlocks;

@@ -295,11 +295,18 @@ void Torva::SetupManagers()
     // (BindingMap::MakePoolsReadyFor, here for every post), so it too is made
     // as it is first needed.
     m_messagePort->RegisterMessageOfType(VMessaging::TMessage<4, 4>::TheClass(), -1, kPremadeModulationMessages);
+    // The first sample blocks are backed on the road that can arm the
+    // sampler: the audio thread records into them as soon as it is armed.
+    // The audio thread's own posts only fire bindings that came by such a road.
     m_messagePort->SetSynthPostHook(
-        [](void*, Port& port, const VMessaging::Message& message) noexcept {
+        [](void* context, Port& port, const VMessaging::Message& message) noexcept {
             BindingMap::MakePoolsReadyFor(port, message);
+            MemoryManager* memory = static_cast<Torva*>(context)->m_memoryManager;
+            if (memory && !memory->SampleBlocksBacked() && Sampler::CanArm(message) &&
+                !port.unloggedThreads.Contains(VFoundation::VThread::GetCurrentThreadID()))
+                memory->BackSampleBlocks();
         },
-        nullptr);
+        this);
 
     VMessaging::HandlerMap& synth = m_messagePort->SynthHandlers();
     m_messagePort->RegisterHandler(VMessaging::TMessage<6, 3>::TheClass(), this, synth);

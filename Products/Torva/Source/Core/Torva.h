@@ -158,6 +158,9 @@ public:
     // The stream record for the current block size (128 when 0) and sample
     // rate (44100 when 0).
     void SetupStreamSetter();
+    // Backs the memory manager's first sample blocks when a restored binding
+    // can arm the sampler. Off the audio thread, after a restore of the map.
+    void BackSampleBlocksForRestoredBindings();
     // (Re)allocates the buffer table for the current block size.
     void InitializeTemporaryBuffers();
     void DeleteScratchBuffers();

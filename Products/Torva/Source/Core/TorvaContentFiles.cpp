@@ -135,7 +135,9 @@ bool Torva::SerializeBindingMap(const SString& path, bool load)
     if (load)
     {
         if (!VFoundation::VXMLFile::Load(path, root)) return false;
-        return root.RestoreChildNode(SString("BindingMap"), *m_bindingMap);
+        const bool restored = root.RestoreChildNode(SString("BindingMap"), *m_bindingMap);
+        BackSampleBlocksForRestoredBindings();
+        return restored;
     }
     root.AddChildNode(SString("BindingMap"), *m_bindingMap);
     Report("Bindings");

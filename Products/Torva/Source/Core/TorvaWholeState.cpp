@@ -13,6 +13,7 @@
 #include "Engine.h"
 #include "GlobalAux.h"
 #include "MasterChannel.h"
+#include "MemoryManager.h"
 #include "MessageType.h"
 #include "Modulator.h"
 #include "OptionKeys.h"
@@ -342,6 +343,26 @@ void Torva::SerializeToData(SerializationNode& node)
         if (m_globalAux[i]) SerializeBus(node, "GlobalAux", Indexed("GlobalAux%d", i), *m_globalAux[i], store);
 }
 
+// A restored binding that arms the sampler may fire on the next block: the
+// first sample blocks are backed here, off the audio thread, as every other
+// road that brings one does (the port's post hook).
+void Torva::BackSampleBlocksForRestoredBindings()
+{
+    if (!m_bindingMap || !m_memoryManager || m_memoryManager->SampleBlocksBacked()) return;
+    const auto arms = [](const BindingMap::BindingVector& bindings) {
+        for (const BindingMap::BindingRef& binding : bindings)
+            if (binding && Sampler::CanArm(*binding)) return true;
+        return false;
+    };
+    bool found = false;
+    for (unsigned c = 0; c < BindingMap::kNumChannels && !found; ++c)
+        for (unsigned k = 0; k < BindingMap::kNumControllers && !found; ++k)
+            found = arms(m_bindingMap->GetMIDICCBindings(c, k));
+    for (unsigned i = 0; i < BindingMap::kNumHostParameters && !found; ++i)
+        found = arms(m_bindingMap->GetHostBindings(i));
+    if (found) m_memoryManager->BackSampleBlocks();
+}
+
 void Torva::SerializeFromData(SerializationNode& node)
 {
     const ESerializationMode restore = ISerializable::kSerializeRestore;
@@ -354,6 +375,7 @@ void Torva::SerializeFromData(SerializationNode& node)
     if (m_masterChannel) SerializeBus(node, "MasterChannel", SString("MasterChannel"), *m_masterChannel, restore);
     // Locked bindings outlive a preset load; a missing child leaves them too.
     if (m_bindingMap && !m_bindingMap->IsLocked()) node.RestoreChildNode(SString("Bindings"), *m_bindingMap);
+    BackSampleBlocksForRestoredBindings();
     ProcessTransportStopped();
     node.RestoreChildNode(SString("TimeInfo"), m_timeInfo);
     node.RestoreChildNode(SString("Song"), m_songSequencer);

@@ -1,6 +1,7 @@
 #include "Sampler.h"
 
 #include "AudioOutputs.h"
+#include "Binding.h"
 #include "EnumNames.h"
 #include "LifecycleTrace.h"
 #include "MemoryManager.h"
@@ -216,6 +217,35 @@ void Sampler::SetChannelMode(SamplerChannelMode mode) noexcept
 void Sampler::ForceIdle() noexcept
 {
     if (m_state.exchange(kIdle, kRelaxed) != kIdle) PostStateNotice();
+}
+
+namespace {
+
+bool ArmsFromIdle(uint32_t type) noexcept
+{
+    return type == MT::e_samplerToggleArmed || type == MT::e_samplerSetArmed;
+}
+
+} // namespace
+
+bool Sampler::CanArm(const Binding& binding) noexcept
+{
+    const VMessaging::Message* prototype = binding.GetMessagePrototype();
+    return prototype && ArmsFromIdle(prototype->GetMessageType());
+}
+
+bool Sampler::CanArm(const VMessaging::Message& message) noexcept
+{
+    if (ArmsFromIdle(message.GetMessageType())) return true;
+    for (unsigned long i = 0; i < message.GetNumberOfMessageValues(); ++i)
+    {
+        const VValue& value = message.GetMessageValue(i);
+        if (value.GetValueType() != VFoundation::SValue::kValueObject) continue;
+        const VFoundation::VObject* object = value.ValueAsObject();
+        if (object && object->IsKindOfClass(Binding::TheClass()) && CanArm(*static_cast<const Binding*>(object)))
+            return true;
+    }
+    return false;
 }
 
 void Sampler::ArmRecord() noexcept

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 
+class Binding;
 class MemoryManager;
 class SampleBlock;
 class TimeInfo;
@@ -104,6 +105,12 @@ public:
     void ProcessMIDI(unsigned command, unsigned channel, unsigned note, unsigned velocity, int offset) noexcept;
     // Both meters to 0. Editor thread (the instrument's meter clearing).
     void ClearMeters() noexcept;
+
+    // Whether the message, or a binding it brings, can arm an idle sampler
+    // (its recording then writes the memory manager's first sample blocks,
+    // which the poster backs first). Any thread.
+    static bool CanArm(const VMessaging::Message& message) noexcept;
+    static bool CanArm(const Binding& binding) noexcept;
 
     // The operations the messages run. Audio thread (tests: before blocks run).
     void ArmRecord() noexcept;
