@@ -74,6 +74,13 @@ struct Script
     // Some block renders every voice steadily up to a sub-block where one
     // of them ends, the sub-block walks the rest.
     bool span = false;
+    // Some block goes steady again, or for the first time, after sub-block
+    // walks in which a voice ended or started (blocks longer than two
+    // sub-blocks).
+    bool again = false;
+    // Some block that went steady in its head renders the voices behind
+    // the head steadily later in the block.
+    bool behind = false;
 };
 
 class SteadyBlock : public TorvaTest::InstrumentTest
@@ -162,6 +169,14 @@ protected:
         torva.SelectEngine(7);
     }
     static void RingingKit(Torva& torva) { Kit(torva, Sound::kNoise); }
+    // The ringing kit with pad 3's region ending at frame 20,000, well
+    // before the others' (block 1's note on it ends near frame 20,020 after
+    // the block's start).
+    static void EndingKit(Torva& torva)
+    {
+        RingingKit(torva);
+        torva.GetPadPtr(0, 3)->GetLayerPtr(0)->GetStartEndMarkers().SetEndSample(20000);
+    }
 
     static Layer& LayerOf(Torva& torva, int engine, int pad) { return *torva.GetPadPtr(engine, pad)->GetLayerPtr(0); }
 
@@ -235,6 +250,7 @@ protected:
         }
         const VoiceManager& voices = *steady.GetVoiceManager();
         const int blocks = std::max(script.blocks, static_cast<int>((script.frames + block - 1) / block));
+        int again = 0, behind = 0;
         for (int b = 0; b < blocks; ++b)
         {
             for (VST2TestHost* host : {&m_host, &m_cut})
@@ -251,6 +267,8 @@ protected:
             const uint64_t wholes = counted - voices.GetSteadyPrefixCount();
             const uint64_t tails = voices.GetSteadyTailCount();
             const uint64_t spans = voices.GetSteadySpanCount();
+            const uint64_t heads = voices.GetSteadyPrefixCount();
+            const uint64_t resumes = voices.GetSteadyResumeCount();
             {
                 TorvaTest::ScopedRealtimeCheck check("a steady block");
                 m_host.ProcessReplacing(block);
@@ -298,9 +316,18 @@ protected:
                 EXPECT_TRUE(fromStart == 0 || (voices.GetSteadySpanCount() != spans &&
                                                !script.due(int64_t{b} * block, last)))
                     << "block " << b << " holds a step but went steady";
-                EXPECT_FALSE(tailed && script.due(int64_t{b} * block + 32, int64_t{b + 1} * block))
-                    << "block " << b << " holds a step after its first sub-block but went steady";
+                // A tail runs over no step still due; one that stops for every
+                // voice before the last sub-block, over none before that.
+                const bool spanned = voices.GetSteadySpanCount() != spans;
+                EXPECT_FALSE(tailed && script.due(int64_t{b} * block + voices.GetSteadyFrom(),
+                                                  spanned ? last : int64_t{b + 1} * block))
+                    << "block " << b << " holds a step after its steady walk's start but went steady";
             }
+            const bool resumed = voices.GetSteadyResumeCount() != resumes;
+            if (resumed || (tailed && voices.GetSteadyFrom() > 32))
+                ++again;
+            if (resumed && voices.GetSteadyPrefixCount() != heads)
+                ++behind;
             if (m_host.TimeInfo().flags & kVstTransportPlaying)
                 for (VST2TestHost* host : {&m_host, &m_cut})
                     host->TimeInfo().ppqPos += static_cast<double>(block) * 120.0 / 60.0 / kRate;
@@ -309,6 +336,14 @@ protected:
         if (script.span && block > 64)
         {
             EXPECT_GT(voices.GetSteadySpanCount(), 0u) << "no block went steady up to a voice's end";
+        }
+        if (script.again && block > 64)
+        {
+            EXPECT_GT(again, 0) << "no block went steady again after a voice ended or started";
+        }
+        if (script.behind && block > 64)
+        {
+            EXPECT_GT(behind, 0) << "no block rendered the voices behind its steady head steadily";
         }
         if (script.held > 0)
         {
@@ -569,13 +604,32 @@ TEST_F(SteadyBlock, RendersAsTheSubBlockWalksDo)
                  LayerOf(torva, 0, p).SetLayerParameter(Layer::AmpEnvHold, 0.2f, Defines::ActualParameter);
          },
          nullptr, 120, Expect::kSteady, {}, 0, nullptr, 0, {}, {}, nullptr, {}, true},
+        // Once the ending voice is gone, the voices behind the head go steady.
         {"one pad's voice ends while the others ring",
          [](Torva& torva)
          {
              RingingKit(torva);
              LayerOf(torva, 0, 3).SetLayerParameter(Layer::AmpEnvHold, 0.2f, Defines::ActualParameter);
          },
-         nullptr, 0, Expect::kHead, {}, 60000},
+         nullptr, 0, Expect::kHead, {}, 60000, nullptr, 0, {}, {}, nullptr, {}, false, true, true},
+        // Its read reaches the region's fade inside a block: the span stops
+        // there, and the rest of the block goes steady once it is gone.
+        {"a pad's voice reaches its region's end while the others ring", EndingKit, nullptr, 0, Expect::kSteady, {},
+         40000, nullptr, 1, {}, {}, nullptr, {}, false, true},
+        // Pad 0's new note, due after that end in the same block, cuts its
+        // pad's voice as it starts: the rest goes steady after both.
+        {"a note after a voice's region end in the same block cuts its pad's voice", EndingKit,
+         [](int b, VST2TestHost& host, Torva& torva)
+         {
+             const int64_t block = torva.getBlockSize();
+             const int64_t at = block + 20060;
+             if (b * block > at || at >= (b + 1) * block)
+                 return;
+             host.ClearEvents();
+             host.AddMidiEvent(static_cast<int32_t>(at - b * block), 0x90, 36, 100);
+             host.SendEvents();
+         },
+         0, Expect::kSteady, {}, 40000, nullptr, 1, {}, {}, nullptr, {}, false, true},
         {"the host plays a powered pattern, its steps inside some blocks",
          [](Torva& torva)
          {

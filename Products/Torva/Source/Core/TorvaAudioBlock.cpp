@@ -827,23 +827,25 @@ void Torva::ProcessVoices(float** inputs, float** channels, unsigned frames) noe
         ProcessQuellix(from, from + kChunk);
         const VoiceManager::SteadyRun run =
             m_voiceManager->ProcessSteadyBlock(from, to, kChunk, channels, to != frames);
-        steady = run != VoiceManager::kSubBlockWalks;
-        if (steady) m_stepSequencer.BeginSteadyBlock();
+        steady = steady || run != VoiceManager::kSubBlockWalks;
+        // Each steady check may follow drains: the engines take the full path once again.
+        if (run != VoiceManager::kSubBlockWalks) m_stepSequencer.BeginSteadyBlock();
         if (run == VoiceManager::kWholeBlock)
         {
             wholeFrom = from;
             wholeTo = m_voiceManager->GetSteadyEnd();
         }
-        if (steady && m_voiceManager->WroteLastSubBlock())
+        if (run != VoiceManager::kSubBlockWalks && m_voiceManager->WroteLastSubBlock())
         {
             m_busesWritten = true;
             m_buffersWritten |= kVoiceWork;
         }
     };
     // A step due in the block's last sub-block leaves the frames before it.
+    const unsigned last = frames > 2 * kChunk ? (frames - 1) / kChunk * kChunk : 0;
     if (steadyBlock(frames))
         steadyFrom(0, frames);
-    else if (const unsigned last = frames > 2 * kChunk ? (frames - 1) / kChunk * kChunk : 0; steadyBlock(last))
+    else if (steadyBlock(last))
         steadyFrom(0, last);
     unsigned start = 0;
     while (start < frames)
@@ -915,9 +917,17 @@ void Torva::ProcessVoices(float** inputs, float** channels, unsigned frames) noe
             }
         }
         if (m_voiceManager) m_voiceManager->NotifyEditorOfVoicePosition();
-        // A note or step that started a voice in the first sub-block leaves
+        // A note or step that started a voice in the first sub-block, or a
+        // voice that ended or started since the last steady check, leaves
         // the rest of the block to the steady walk, its drains taken.
-        if (!steady && start == 0 && end == kChunk && steadyBlock(frames - end)) steadyFrom(end, frames);
+        if (m_voiceManager && end > wholeTo &&
+            ((!steady && start == 0 && end == kChunk) || m_voiceManager->SteadyMayResume()))
+        {
+            if (steadyBlock(frames - end))
+                steadyFrom(end, frames);
+            else if (last > end + kChunk && steadyBlock(last - end))
+                steadyFrom(end, last);
+        }
         start = end;
     }
     if (steady)

@@ -194,13 +194,21 @@ public:
     // read inside the frames, every voice may instead be rendered over the
     // whole sub-blocks before, when that is more of the block, and the
     // sub-block walks take every voice from there. `wholeOnly`: the block
-    // goes on past `frames`, so only a walk of every voice is taken. Until
+    // goes on past `frames`, so only a walk of every voice is taken. Asked
+    // again in a block a steady walk rendered (after the walks that
+    // followed, SteadyMayResume), the head that walk left stands: only
+    // every voice behind it is taken, from the state its walk left. Until
     // EndSteadyBlock. Audio thread.
     SteadyRun ProcessSteadyBlock(unsigned from, unsigned frames, unsigned chunk, float** outputs,
                                  bool wholeOnly = false) noexcept;
     // Where kWholeBlock's walk stopped: the sub-block walks render every
     // voice from this frame. Audio thread.
     unsigned GetSteadyEnd() const noexcept { return m_steadyEnd; }
+    // Whether the voice that cut the block's last steady walk short (or
+    // ruled it out) has moved on since, or the list has: the steady walk
+    // may be asked again for the rest of the block, after a sub-block walk.
+    // Audio thread.
+    bool SteadyMayResume() const noexcept;
     // After the block's last sub-block walk. Audio thread.
     void EndSteadyBlock() noexcept;
     // Off: every block takes the sub-block walks (tests: the path to
@@ -220,6 +228,12 @@ public:
     uint64_t GetSteadyPrefixCount() const noexcept { return m_steadyPrefixes; }
     uint64_t GetSteadyTailCount() const noexcept { return m_steadyTails; }
     uint64_t GetSteadySpanCount() const noexcept { return m_steadySpans; }
+    // Steady walks after the walks that followed a steady walk of the same
+    // block (not counted above).
+    uint64_t GetSteadyResumeCount() const noexcept { return m_steadyResumes; }
+    // Where the first steady walk of the latest block that had one started
+    // (tests: between blocks).
+    unsigned GetSteadyFrom() const noexcept { return m_steadyFrom; }
     // Whether the last sub-block rendered anything (false: it wrote no bus,
     // buffer or channel). Audio thread.
     bool WroteLastSubBlock() const noexcept { return m_wroteLastSubBlock; }
@@ -377,10 +391,18 @@ private:
     // epoch moved. Audio thread.
     void RefreshPlan() noexcept;
     // The walk's stage plan run without audio over the first `limit`
-    // voices: the length of the head of whole pads whose stages pass
+    // voices (behind a head, from the head's end, as its walk left the
+    // stages): the length of the head of whole pads whose stages pass
     // through or stand idle, and whether that head's last engine stage, if
     // it closes one, is a plain pass. Audio thread.
     std::size_t PlanPassesThrough(std::size_t limit, bool& engineCloses) noexcept;
+    // Behind a head: the walks close the head's last engine before the
+    // voices behind it (no voice behind is of it, and its stage was theirs
+    // to run).
+    bool RestClosesEngine() const noexcept;
+    // The engine's stage is a plain pass (no chain at work, send or ramp),
+    // the same over the block as over its sub-blocks.
+    bool EnginePasses(Engine& engine) const noexcept;
     // Counts a stage's fader that came to rest or left it (`wasNeutral`: as
     // it was before the stage): every memo is read again.
     void NoteFaderMove(bool wasNeutral, const MixableObject& fader) noexcept;
@@ -431,8 +453,18 @@ private:
     uint64_t m_steadyPrefixes = 0;
     uint64_t m_steadyTails = 0;
     uint64_t m_steadySpans = 0;
+    uint64_t m_steadyResumes = 0;
+    unsigned m_steadyFrom = 0;
     // Where the last steady walk stopped.
     unsigned m_steadyEnd = 0;
+    // A steady walk rendered voices in this block.
+    bool m_blockSteady = false;
+    // The voice that cut the last steady check short, its state then and
+    // the list's serial then (none: nothing a voice does inside the block
+    // would change the check's answer).
+    const TorvaVoice* m_resumeVoice = nullptr;
+    int m_resumeState = 0;
+    uint32_t m_resumeList = 0;
     // The first sub-block's meter update was made by the steady check.
     bool m_meteringDone = false;
     // Meters not read at the steady check: no sub-block walk of the block looks again.
