@@ -828,7 +828,7 @@ void Torva::ProcessVoices(float** inputs, float** channels, unsigned frames) noe
         const VoiceManager::SteadyRun run =
             m_voiceManager->ProcessSteadyBlock(from, to, kChunk, channels, to != frames);
         steady = steady || run != VoiceManager::kSubBlockWalks;
-        // Each steady check may follow drains: the engines take the full path once again.
+        // The drains before this check may have changed the engines: each takes the full path once.
         if (run != VoiceManager::kSubBlockWalks) m_stepSequencer.BeginSteadyBlock();
         if (run == VoiceManager::kWholeBlock)
         {
