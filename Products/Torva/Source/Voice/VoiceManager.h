@@ -398,10 +398,10 @@ private:
     std::size_t PlanPassesThrough(std::size_t limit, bool& engineCloses) noexcept;
     // Behind a head: the walks close the head's last engine before the
     // voices behind it (no voice behind is of it, and its stage was theirs
-    // to run).
+    // to run). Audio thread.
     bool RestClosesEngine() const noexcept;
     // The engine's stage is a plain pass (no chain at work, send or ramp),
-    // the same over the block as over its sub-blocks.
+    // the same over the block as over its sub-blocks. Audio thread.
     bool EnginePasses(Engine& engine) const noexcept;
     // Counts a stage's fader that came to rest or left it (`wasNeutral`: as
     // it was before the stage): every memo is read again.
