@@ -221,6 +221,47 @@ TEST_F(SampleLoader, RefusesWhatItCannotReadWithAClearError)
     EXPECT_EQ(manager.GetNumberOfCachedFiles(), 0u) << "nothing refused enters the cache";
 }
 
+// Two loading jobs failing one after the other: each alert names its own
+// file's fault, not the last one any thread met; a thread that failed
+// nothing here reads the last of them.
+TEST_F(SampleLoader, EachThreadReadsItsOwnFailuresReason)
+{
+    const std::string cut = LayerTest::MakeSine("own-cut.wav", "1000s");
+    Truncate(cut, 1000);
+    const std::string garbage = TestTools::TempPath("own-garbage.wav");
+    TestTools::WriteText(garbage, "RIFF\x10\0\0\0WAVEjunkjunkjunkjunk");
+    constexpr const char kCutShort[] = "The file is cut short: it ends before its audio does";
+    constexpr const char kNotSound[] = "It is not a WAV or AIFF file this can read";
+    AudioFileManager manager;
+    TorvaTest::StderrCapture capture;
+    std::atomic<int> step{0};
+    std::string firstSaw;
+    std::string secondSaw;
+    std::thread first([&] {
+        std::string error;
+        EXPECT_FALSE(manager.LoadSample(SString(cut), true, false, error));
+        step = 1;
+        while (step.load() != 2) std::this_thread::yield();
+        firstSaw = manager.GetLastReason().StdString();
+    });
+    std::thread second([&] {
+        while (step.load() != 1) std::this_thread::yield();
+        std::string error;
+        EXPECT_FALSE(manager.LoadSample(SString(garbage), true, false, error));
+        secondSaw = manager.GetLastReason().StdString();
+        step = 2;
+    });
+    first.join();
+    second.join();
+    (void)capture.Finish();
+    EXPECT_EQ(firstSaw, kCutShort);
+    EXPECT_EQ(secondSaw, kNotSound);
+    EXPECT_EQ(manager.GetLastReason().StdString(), secondSaw);
+    // A manager made later keeps nothing of this thread's failures in another.
+    AudioFileManager later;
+    EXPECT_TRUE(later.GetLastReason().StdString().empty());
+}
+
 TEST_F(SampleLoader, OneObjectPerPathAndLookUpByIdentity)
 {
     const std::string first = LayerTest::MakeSine("Kick 01.wav", "1000s");

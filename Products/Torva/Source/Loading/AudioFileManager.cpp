@@ -40,6 +40,17 @@ constexpr int kSynthPolls = 6;
 constexpr const char kUnreadableReason[] = "Its audio could not be read";
 constexpr unsigned kSynthPollMs = 125;
 
+// Each thread's last failed load, with the manager it failed in: a loading
+// job reads its own failure's words even while another thread fails too.
+struct ThreadFailure
+{
+    uint64_t manager = 0;
+    std::string error;
+    std::string reason;
+};
+thread_local ThreadFailure t_lastFailure;
+std::atomic<uint64_t> s_managers{0};
+
 uint64_t ConfiguredMaximumFileSize()
 {
     const int32_t megabytes = Options::ReadInteger(SString(OptionKeys::kOptionKeyMaximumSampleFileSize),
@@ -92,6 +103,7 @@ AudioFileManager::AudioFileManager(IAudioFileManagerDelegate* delegate, Torva* i
     , m_instrument(instrument)
     , m_maximumFileSize(ConfiguredMaximumFileSize())
     , m_lock(VFoundation::MakeRef<VFoundation::VCriticalSection>())
+    , m_id(++s_managers)
 {
     LifecycleTrace::Record("+AudioFileManager");
 }
@@ -243,19 +255,23 @@ bool AudioFileManager::LoadViaVSound(const SString& path, VObjectRef<AudioFile>&
 
 void AudioFileManager::SetLastError(const std::string& error, const std::string& reason)
 {
+    const std::string& words = reason.empty() ? error : reason;
+    t_lastFailure = {m_id, error, words};
     Scope scope(m_lock);
     m_lastError = error;
-    m_lastReason = reason.empty() ? error : reason;
+    m_lastReason = words;
 }
 
 SString AudioFileManager::GetLastError() const
 {
+    if (t_lastFailure.manager == m_id) return SString(t_lastFailure.error);
     Scope scope(m_lock);
     return SString(m_lastError);
 }
 
 SString AudioFileManager::GetLastReason() const
 {
+    if (t_lastFailure.manager == m_id) return SString(t_lastFailure.reason);
     Scope scope(m_lock);
     return SString(m_lastReason);
 }

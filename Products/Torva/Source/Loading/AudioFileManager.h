@@ -140,7 +140,8 @@ public:
     void SerializeToData(VFoundation::SerializationNode& node) override;
     void SerializeFromData(VFoundation::SerializationNode& node) override;
 
-    // The reason of the last failed load.
+    // The reason of the last failed load: the calling thread's own where it
+    // failed one here, else the last of any thread's.
     VFoundation::SString GetLastError() const;
     // The same failure in the loader's own words, for the alert a musician
     // reads: what the reader found in the file (cut short, not a WAV or
@@ -240,6 +241,9 @@ private:
     std::atomic<uint64_t> m_maximumFileSize;
     // Recursive: the file-change scan calls back in while it holds it.
     const VFoundation::VObjectRef<VFoundation::VCriticalSection> m_lock;
+    // Tells this manager's failures in a thread's record from another's,
+    // even one made later at the same address.
+    const uint64_t m_id;
     // Under m_lock.
     std::vector<VFoundation::VObjectRef<AudioFile>> m_files;
     int64_t m_memoryUsage = 0;
