@@ -36,11 +36,15 @@ V_IMPLEMENT_CLASS(ExportJob, VFoundation::VJob)
 namespace {
 
 // Whole blocks, so the blocks the instrument renders are the same wherever a
-// chunk ends; 8,192 frames (64 KiB a stereo file) keeps a stem export's
-// buffers small beside the spools.
-unsigned ChunkFramesFor(unsigned blockSize) noexcept
+// chunk ends. Fewer, larger spool writes cost the kernel less a byte: up to
+// 32,768 frames a file (256 KiB a stereo file), while a stem export's files
+// share 1 MiB, and never fewer than 8,192 frames a file.
+unsigned ChunkFramesFor(unsigned blockSize, size_t files) noexcept
 {
-    return std::max(blockSize, 8192 / std::max(blockSize, 1u) * blockSize);
+    constexpr size_t kSharedFrames = 131072;
+    const size_t frames = std::clamp<size_t>(kSharedFrames / std::max<size_t>(files, 1), 8192, 32768);
+    const unsigned block = std::max(blockSize, 1u);
+    return std::max(blockSize, static_cast<unsigned>(frames) / block * block);
 }
 
 // The four lanes' largest magnitudes and clip counts into the totals,
@@ -245,7 +249,8 @@ bool ExportJob::InitializeMultiExport(bool song, const std::vector<AudioOutputs:
         const unsigned block = static_cast<unsigned>(std::max(m_torva->GetTimeInfo()->GetBlockSize(), 1));
         m_inputStore.reserve(2 * static_cast<size_t>(block));
         m_outputStore.reserve(64 * static_cast<size_t>(block));
-        m_chunkStore.reserve(std::max<size_t>(m_paths.size(), 1) * 2 * ChunkFramesFor(block));
+        const size_t files = std::max<size_t>(m_paths.size(), 1);
+        m_chunkStore.reserve(files * 2 * ChunkFramesFor(block, files));
     }
     return true;
 }
@@ -384,8 +389,8 @@ bool ExportJob::AllocateIO(unsigned blockSize, unsigned total)
     m_outputStore.assign(64 * static_cast<size_t>(blockSize), 0.0f);
     for (int c = 0; c < 2; ++c) m_inputs[c] = m_inputStore.data() + c * static_cast<size_t>(blockSize);
     for (int c = 0; c < 64; ++c) m_outputChannels[c] = m_outputStore.data() + c * static_cast<size_t>(blockSize);
-    m_chunkFrames = ChunkFramesFor(blockSize);
     const size_t files = std::max<size_t>(m_paths.size(), 1);
+    m_chunkFrames = ChunkFramesFor(blockSize, files);
     m_chunkStore.assign(files * 2 * m_chunkFrames, 0.0f);
     for (size_t i = 0; i < files; ++i)
     {
