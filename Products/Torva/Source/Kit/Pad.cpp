@@ -422,6 +422,9 @@ void Pad::ResetParameters() noexcept
     const DefaultRows& defaults = Defaults();
     for (int p = 0; p < kNumberOfPadParameters; ++p)
     {
+        // Unrolled: atomic stores are never vectorised, and every pad of
+        // every engine is reset more than once as the instance starts.
+#pragma GCC unroll 29
         for (int c = 0; c < kColumns; ++c) StoreRelaxed(m_parameters[p][c], defaults.rows[p][c]);
         m_parameters[p].DepthsChanged();
     }
