@@ -4,8 +4,14 @@
 
 #include "PositiveZero.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -310,21 +316,78 @@ void Interleave(float* out, const float* left, const float* right, size_t frames
     }
 }
 
+// One output file written through its descriptor: the frames go out in the
+// buffer's large writes, with no stream's buffer copying them again.
+class RawFile
+{
+public:
+    RawFile() = default;
+    RawFile(const RawFile&) = delete;
+    RawFile& operator=(const RawFile&) = delete;
+    ~RawFile() { Close(); }
+
+    bool Open(const std::string& path)
+    {
+        Close();
+        m_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        m_good = m_fd >= 0;
+        return m_good;
+    }
+    bool IsOpen() const { return m_fd >= 0; }
+    // The file's final size known ahead: its blocks taken at once, not as
+    // each write reaches them. Its size stays what is written; a file system
+    // that cannot reserve writes as it would have.
+    void Reserve(int64_t bytes)
+    {
+        if (m_fd >= 0 && bytes > 0) (void)::fallocate(m_fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes));
+    }
+    bool Write(const void* data, size_t bytes)
+    {
+        const char* at = static_cast<const char*>(data);
+        while (m_good && bytes > 0)
+        {
+            const ssize_t n = ::write(m_fd, at, bytes);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0)
+            {
+                m_good = false;
+                break;
+            }
+            at += n;
+            bytes -= static_cast<size_t>(n);
+        }
+        return m_good;
+    }
+    bool Good() const { return m_good; }
+    bool Close()
+    {
+        if (m_fd < 0) return m_good;
+        if (::close(m_fd) != 0) m_good = false;
+        m_fd = -1;
+        return m_good;
+    }
+
+private:
+    int m_fd = -1;
+    bool m_good = false;
+};
+
 // Interleaved frames not yet written: one write a buffer, not one a block.
 class PendingFrames
 {
 public:
-    static constexpr size_t kFrames = 4096;
+    static constexpr size_t kFrames = OutputFiles::kBufferFrames;
 
     // Appends the frames, writing each time the buffer fills; a null channel
     // is silence.
-    bool Append(std::ofstream& file, const float* left, const float* right, int64_t frames)
+    bool Append(RawFile& file, const float* left, const float* right, int64_t frames)
     {
-        if (m_samples.empty()) m_samples.resize(2 * kFrames);
+        // Left unset: every sample is written before the buffer goes out.
+        if (!m_samples) m_samples.reset(new float[2 * kFrames]);
         while (frames > 0)
         {
             const auto n = static_cast<size_t>(std::min<int64_t>(frames, static_cast<int64_t>(kFrames - m_used / 2)));
-            float* out = m_samples.data() + m_used;
+            float* out = m_samples.get() + m_used;
             if (left && right) Interleave<true, true>(out, left, right, n);
             else if (left) Interleave<true, false>(out, left, right, n);
             else if (right) Interleave<false, true>(out, left, right, n);
@@ -333,21 +396,21 @@ public:
             if (right) right += n;
             m_used += 2 * n;
             frames -= static_cast<int64_t>(n);
-            if (m_used == m_samples.size() && !Flush(file)) return false;
+            if (m_used == 2 * kFrames && !Flush(file)) return false;
         }
         return true;
     }
-    bool Flush(std::ofstream& file)
+    bool Flush(RawFile& file)
     {
         // Little-endian floats on this platform.
-        file.write(reinterpret_cast<const char*>(m_samples.data()), static_cast<std::streamsize>(4 * m_used));
+        const bool written = m_used == 0 || file.Write(m_samples.get(), 4 * m_used);
         m_used = 0;
-        return static_cast<bool>(file);
+        return written;
     }
     void Clear() { m_used = 0; }
 
 private:
-    std::vector<float> m_samples;
+    std::unique_ptr<float[]> m_samples;
     size_t m_used = 0;
 };
 
@@ -355,7 +418,7 @@ private:
 
 struct OutputFiles::Pair
 {
-    std::ofstream file;
+    RawFile file;
     std::string path;
     // A channel is silence (+0) until its first block with a non-zero sample.
     bool carried[2] = {false, false};
@@ -382,7 +445,7 @@ OutputFiles::OutputFiles(int sampleRate, int64_t frames, std::string folder)
 OutputFiles::~OutputFiles()
 {
     for (Pair& pair : m_pairs)
-        if (pair.file.is_open()) pair.pending.Flush(pair.file);
+        if (pair.file.IsOpen()) pair.pending.Flush(pair.file);
 }
 
 bool OutputFiles::Open(std::string* error)
@@ -419,16 +482,16 @@ bool OutputFiles::Block(int64_t start, int32_t frames, const float* const* outpu
         Pair& pair = m_pairs[p];
         const float* in[2] = {outputs[2 * p], outputs[2 * p + 1]};
         if (!pair.carried[0] && !pair.carried[1]) continue;
-        if (!pair.file.is_open())
+        if (pair.path.empty())
         {
             pair.path = m_folder + "/" + PairFileName(static_cast<int>(p));
-            pair.file.open(pair.path, std::ios::binary | std::ios::trunc);
             const std::string header = FloatWavHeader(m_frames, m_sampleRate);
-            pair.file.write(header.data(), static_cast<std::streamsize>(header.size()));
+            if (pair.file.Open(pair.path)) pair.file.Reserve(static_cast<int64_t>(header.size()) + 8 * m_frames);
+            pair.file.Write(header.data(), header.size());
             // The frames before its first signal.
             pair.pending.Append(pair.file, nullptr, nullptr, start);
         }
-        if (!pair.file || !pair.pending.Append(pair.file, pair.carried[0] ? in[0] : nullptr,
+        if (!pair.file.Good() || !pair.pending.Append(pair.file, pair.carried[0] ? in[0] : nullptr,
                                                pair.carried[1] ? in[1] : nullptr, frames))
             return Fail(error, "cannot write " + pair.path);
     }
@@ -438,7 +501,7 @@ bool OutputFiles::Block(int64_t start, int32_t frames, const float* const* outpu
 bool OutputFiles::Finish(const std::vector<MidiEvent>& midiOut, std::string* error)
 {
     for (Pair& pair : m_pairs)
-        if (pair.file.is_open() && (!pair.pending.Flush(pair.file) || !pair.file.flush()))
+        if (pair.file.IsOpen() && (!pair.pending.Flush(pair.file) || !pair.file.Close()))
             return Fail(error, "cannot write " + pair.path);
     return WriteMidiOut(midiOut, m_folder, error);
 }
@@ -446,10 +509,10 @@ bool OutputFiles::Finish(const std::vector<MidiEvent>& midiOut, std::string* err
 void OutputFiles::Discard()
 {
     for (Pair& pair : m_pairs)
-        if (pair.file.is_open())
+        if (pair.file.IsOpen() || !pair.path.empty())
         {
             pair.pending.Clear();
-            pair.file.close();
+            pair.file.Close();
             std::error_code ignored;
             std::filesystem::remove(pair.path, ignored);
         }

@@ -160,6 +160,10 @@ bool WriteOutputs(const RenderResult& result, int sampleRate, const std::string&
 class OutputFiles : public BlockSink
 {
 public:
+    // The frames a pair's file takes in one write (1 MB): a long render's
+    // writes cost the kernel less in large pieces.
+    static constexpr size_t kBufferFrames = 131072;
+
     OutputFiles(int sampleRate, int64_t frames, std::string folder);
     ~OutputFiles() override;
     OutputFiles(const OutputFiles&) = delete;

@@ -11,6 +11,21 @@
 
 namespace {
 
+// Called once everything the run writes is written and closed: the instance's
+// teardown (its samples unmapped, every pad and voice freed) is what the
+// process's exit does anyway, so the tool leaves without it. Hosts close and
+// reopen: the plug-in's teardown is the tests' to prove, and sanitized builds
+// still run it here, so its leaks and races at close are checked.
+int Leave(int code)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return code;
+#else
+    std::fflush(nullptr);
+    std::_Exit(code);
+#endif
+}
+
 int Usage(const char* why)
 {
     if (why) std::fprintf(stderr, "torva_render: %s\n", why);
@@ -79,7 +94,7 @@ int Export(const TorvaRender::RenderSettings& settings, TorvaRender::ExportSetti
         std::fprintf(stderr, "torva_render: %s\n", error.c_str());
         return 1;
     }
-    return 0;
+    return Leave(0);
 }
 
 // The state as the instrument saves it for a host: what it read, completed
@@ -103,7 +118,8 @@ int SaveState(const TorvaRender::RenderSettings& settings, const std::string& st
         std::fprintf(stderr, "torva_render: cannot write %s\n", path.c_str());
         return 1;
     }
-    return 0;
+    file.close();
+    return Leave(0);
 }
 
 } // namespace
@@ -236,18 +252,14 @@ int main(int argc, char** argv)
         return 1;
     }
     std::vector<TorvaRender::MidiEvent> midiOut;
-    bool rendered = false;
-    {
-        TorvaRender::RenderLoop loop(settings);
-        if (!Open(loop, state, preset)) return 1;
-        loop.SetEvents(std::move(events));
-        rendered = loop.Render(files, midiOut, &error);
-    }
-    if (!rendered || !files.Finish(midiOut, &error))
+    TorvaRender::RenderLoop loop(settings);
+    if (!Open(loop, state, preset)) return 1;
+    loop.SetEvents(std::move(events));
+    if (!loop.Render(files, midiOut, &error) || !files.Finish(midiOut, &error))
     {
         files.Discard();
         std::fprintf(stderr, "torva_render: %s\n", error.c_str());
         return 1;
     }
-    return 0;
+    return Leave(0);
 }

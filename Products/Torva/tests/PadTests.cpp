@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 using VFoundation::SerializationNode;
@@ -43,6 +44,16 @@ TEST(Pad, NewPadDefaultsAndGoldenForm)
 {
     Pad pad(0, 5, nullptr, nullptr);
     EXPECT_STREQ(pad.GetName().CString(), "Pad 6");
+    // The default name at each count of digits, and after a reset.
+    for (const auto& [index, name] : {std::pair<unsigned, const char*>{8, "Pad 9"}, {9, "Pad 10"}, {99, "Pad 100"},
+                                      {127, "Pad 128"}})
+    {
+        Pad numbered(0, index, nullptr, nullptr);
+        EXPECT_STREQ(numbered.GetName().CString(), name);
+        numbered.SetName(VFixedString<64>("Kick"));
+        numbered.ResetState(false);
+        EXPECT_STREQ(numbered.GetName().CString(), name);
+    }
     for (unsigned slot = 0; slot < Pad::kNumberOfLayers; ++slot) EXPECT_FALSE(pad.GetLayerPtr(slot));
     EXPECT_EQ(pad.GetLayerMode(), Pad::kAllLayers);
     EXPECT_EQ(pad.GetPadColour().iAlpha(), 0);

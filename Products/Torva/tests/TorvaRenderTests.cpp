@@ -196,12 +196,14 @@ TEST(RenderHostOutputs, FilesWrittenAsTheRenderRunsEqualTheKeptRender)
 
 // Long enough that the files are written a buffer at a time: a pair that
 // opens after more than a buffer of silence, blocks that straddle the
-// buffer's end, and a last block shorter than the rest.
+// buffer's end, and a last block shorter than the rest; each file is as long
+// as it is written, whatever room was taken for it ahead.
 TEST(RenderHostOutputs, LongFilesWrittenAsTheRenderRunsEqualTheKeptRender)
 {
-    constexpr int64_t kFrames = 100000;
+    constexpr auto kBuffer = static_cast<int64_t>(TorvaRender::OutputFiles::kBufferFrames);
+    constexpr int64_t kFrames = 2 * kBuffer + 12345;
     constexpr int32_t kBlock = 3000;
-    constexpr int64_t kLateStart = 70001;
+    constexpr int64_t kLateStart = kBuffer + 1001;
     TorvaRender::RenderResult kept;
     kept.frames = kFrames;
     kept.channels.assign(64, {});
@@ -238,6 +240,37 @@ TEST(RenderHostOutputs, LongFilesWrittenAsTheRenderRunsEqualTheKeptRender)
         const std::vector<uint8_t> bytes = TestTools::ReadBytes(streamed + "/" + name);
         EXPECT_EQ(bytes.size(), 58 + 8 * static_cast<size_t>(kFrames)) << name;
         EXPECT_EQ(bytes, TestTools::ReadBytes(whole + "/" + name)) << name;
+    }
+}
+
+// A pair's file that cannot be made, or a device that takes no bytes, stops
+// the render with the file's name at the block that opens it.
+TEST(RenderHostOutputs, AFileThatCannotBeWrittenStopsTheRenderWithItsName)
+{
+    struct Case
+    {
+        const char* what;
+        void (*block)(const std::string& path);
+    };
+    const Case cases[] = {
+        {"a folder in the way", [](const std::string& path) { std::filesystem::create_directories(path); }},
+        {"a full device", [](const std::string& path) { std::filesystem::create_symlink("/dev/full", path); }},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string folder = TestTools::TempPath("unwritable-out");
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        const std::string path = folder + "/" + TorvaRender::PairFileName(0);
+        c.block(path);
+        std::vector<float> signal(64, 0.5f);
+        const float* outputs[64];
+        for (auto& output : outputs) output = signal.data();
+        TorvaRender::OutputFiles files(48000, 64, folder);
+        std::string error;
+        ASSERT_TRUE(files.Open(&error)) << error;
+        EXPECT_FALSE(files.Block(0, 64, outputs, &error)) << c.what;
+        EXPECT_NE(error.find(path), std::string::npos) << c.what << ": " << error;
     }
 }
 

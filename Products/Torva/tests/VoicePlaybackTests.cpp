@@ -786,7 +786,8 @@ TEST(VoiceSampleReadKernels, FrameVerdictsCopyOnlyNormalFramesUpToTwoToTheHundre
         EXPECT_EQ(bits[0], 0u) << "the table holds 3e38, infinities and NaN";
     }
     // The summary alone: tame files with zeros and denormals, and one wild
-    // value in either channel of a pair, in the last frame or past a word.
+    // value in either channel of a pair, in the last frame, past a word, or
+    // inside a word of planes judged at once.
     const auto tame = [](int frames, int slots, bool stereo, int wildAt, float wild) {
         std::vector<float> data(static_cast<size_t>(frames * slots));
         for (size_t i = 0; i < data.size(); ++i) data[i] = i % 9 == 0 ? (i % 2 ? -0.0f : 1e-40f) : 0.5f;
@@ -801,6 +802,8 @@ TEST(VoiceSampleReadKernels, FrameVerdictsCopyOnlyNormalFramesUpToTwoToTheHundre
     EXPECT_EQ(tame(70, 2, true, 2 * 69 + 1, nan), 0u);
     EXPECT_EQ(tame(70, 2, true, 2 * 65, -inf), 0u);
     EXPECT_EQ(tame(70, 1, false, 69, 0x1p101f), 0u);
+    EXPECT_EQ(tame(70, 1, false, 10, nan), 0u);
+    EXPECT_EQ(tame(130, 1, true, 127, -inf), 0u);
     EXPECT_EQ(tame(70, 1, false, 3, 0x1p100f), 1u);
     // A mono read looks at channel 0 alone: channel 1's NaN leaves it tame.
     EXPECT_EQ(tame(70, 2, false, 7, nan), 1u);

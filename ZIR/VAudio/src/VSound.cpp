@@ -9,6 +9,31 @@
 #include <cstring>
 #include <vector>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace {
+
+// The pages the read is about to fill, each faulted in on its own as the
+// decode first writes it: made present in one call instead. Whole pages
+// inside the buffer only, every one of them written by the read or zeroed
+// after it, so nothing is made present that would not be.
+void PopulateForWriting(VAudio::VAudioBuffer& buffer)
+{
+#ifdef MADV_POPULATE_WRITE
+    VFoundation::VData* data = buffer.GetData();
+    if (!data || !data->Bytes()) return;
+    static const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto begin = (reinterpret_cast<uintptr_t>(data->Bytes()) + page - 1) & ~(page - 1);
+    const auto end = (reinterpret_cast<uintptr_t>(data->Bytes()) + data->Length()) & ~(page - 1);
+    if (end > begin) (void)::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+#else
+    (void)buffer;
+#endif
+}
+
+} // namespace
+
 namespace VAudio {
 
 using namespace VFoundation;
@@ -297,6 +322,7 @@ bool VSound::LoadFromFileChunked(const char* path, eAudioFormat format, int bitD
         io->Close();
         return false;
     }
+    PopulateForWriting(*audioBuffer);
     const uint32_t chunk = static_cast<uint32_t>(std::lround(io->GetSampleRate()));
     uint64_t delivered = 0;
     bool supported = false;

@@ -141,8 +141,13 @@ bool Pad::IsNameDefault() const noexcept
 
 void Pad::SetNameToDefault() noexcept
 {
-    char text[64];
-    std::snprintf(text, sizeof text, "Pad %u", m_padIndex + 1);
+    // "Pad N", written by hand: every pad of every engine is named at each reset.
+    char text[16] = "Pad ";
+    char digits[10];
+    int count = 0;
+    for (unsigned n = m_padIndex + 1; n > 0 || count == 0; n /= 10) digits[count++] = static_cast<char>('0' + n % 10);
+    for (int i = 0; i < count; ++i) text[4 + i] = digits[count - 1 - i];
+    text[4 + count] = '\0';
     m_name.StoreRelaxed(VFoundation::TFixedString<64>(text));
 }
 
@@ -414,9 +419,13 @@ bool Pad::AreAllParametersDefault(bool includeModulation) const noexcept
 
 void Pad::ResetParameters() noexcept
 {
+    const DefaultRows& defaults = Defaults();
     for (int p = 0; p < kNumberOfPadParameters; ++p)
     {
-        for (int c = 0; c < kColumns; ++c) StoreRelaxed(m_parameters[p][c], Defaults().rows[p][c]);
+        // Unrolled: atomic stores are never vectorised, and every pad of
+        // every engine is reset more than once as the instance starts.
+#pragma GCC unroll 29
+        for (int c = 0; c < kColumns; ++c) StoreRelaxed(m_parameters[p][c], defaults.rows[p][c]);
         m_parameters[p].DepthsChanged();
     }
     Edited();

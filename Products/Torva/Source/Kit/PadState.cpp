@@ -110,10 +110,15 @@ void PadState::Initialize() noexcept
     m_suppression.store(0, kRelaxed);
     ClearLevels();
     ClearGraphRecordLastCC();
+    // Every pad of every engine is set here more than once as the instance
+    // starts: the stores unrolled, as atomics they are never vectorised.
     for (auto& layer : m_layerValues)
+#pragma GCC unroll 42
         for (auto& value : layer) value.store(-1.0f, kRelaxed);
     for (auto& layer : m_layerAuxValues)
+#pragma GCC unroll 4
         for (auto& value : layer) value.store(-1.0f, kRelaxed);
+#pragma GCC unroll 8
     for (auto& view : m_waveViews)
     {
         view.start.store(0.0f, kRelaxed);
@@ -318,6 +323,7 @@ void PadState::GetGraphRecordLastCC(int32_t* out) const noexcept
 
 void PadState::ClearGraphRecordLastCC() noexcept
 {
+#pragma GCC unroll 31
     for (auto& entry : m_graphRecord) entry.store(-1, kRelaxed);
     m_graphRecordDirty.store(false, kRelaxed);
 }

@@ -618,7 +618,24 @@ void JudgeFrames(const float* channel0, const float* channel1, int64_t stride, i
         Judge(_mm_setr_ps(at(f), at(f + 1), at(f + 2), at(f + 3)), copyable, wild);
         return copyable;
     };
-    for (int64_t f = 0; f < frames; f += 4)
+    // Planes, as the files are held: a word of frames at a time, four
+    // straight loads at a step, and the word stored once.
+    const int64_t words = stride == 1 ? frames / 64 : 0;
+    for (int64_t w = 0; w < words; ++w)
+    {
+        const float* d0 = channel0 + 64 * w;
+        const float* d1 = channel1 + 64 * w;
+        uint64_t word = 0;
+        for (int k = 0; k < 64; k += 4)
+        {
+            __m128i judged = _mm_set1_epi32(-1);
+            Judge(_mm_loadu_ps(d0 + k), judged, wild);
+            if (stereo) Judge(_mm_loadu_ps(d1 + k), judged, wild);
+            word |= static_cast<uint64_t>(_mm_movemask_ps(_mm_castsi128_ps(judged))) << k;
+        }
+        frameBits[w] = word;
+    }
+    for (int64_t f = 64 * words; f < frames; f += 4)
     {
         __m128i judged = lanes(channel0, f);
         if (stereo) judged = _mm_and_si128(judged, lanes(channel1, f));
