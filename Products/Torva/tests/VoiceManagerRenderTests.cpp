@@ -19,6 +19,7 @@
 #include <bit>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -487,6 +488,101 @@ TEST_F(VoiceRender, RoutingReachesParentMasterSubOutputsAndAuxBuses)
             EXPECT_NEAR(Peak(r, 2 * c.pair, 256, 2048), 0.25f * kFullVelocity, 1e-4f) << "at unity";
         }
     }
+}
+
+// Each pad's bus is added into its target and cleared: into the engine's,
+// past it to a sub output or the master, after a chain, or not at all when
+// muted or another is soloed, whatever the sub-block's length. Levels are powers of two, so each
+// output is its exact sum (at the voices' gain); pad 1 plays two notes, its
+// bus added into an engine bus already written.
+TEST_F(VoiceRender, PadsOfAnEngineSumIntoWhereverEachIsRoutedAtAnySubBlockLength)
+{
+    constexpr int64_t kLength = 2048;
+    constexpr int kNaNAt = 700;
+    const float levels[4] = {0.25f, 0.125f, 0.0625f, 0.03125f};
+    struct Case
+    {
+        const char* name;
+        std::array<AudioOutputs::EAudioOutputs, 4> pads;
+        int chainPad, mutedPad, soloedPad, nanPad;
+        float master, sub3; // each pad's heard level summed, pad `chainPad`'s doubled
+    };
+    const auto P = AudioOutputs::kParent;
+    const auto M = AudioOutputs::kMaster;
+    const Case cases[] = {
+        {"all to their engine", {P, P, P, P}, -1, -1, -1, -1, 0.59375f, 0.0f},
+        {"pad 1 to sub output 3, pad 2 to the master", {P, Sub(3), M, P}, -1, -1, -1, -1, 0.34375f, 0.25f},
+        {"pads 0 and 1 to sub output 3", {Sub(3), Sub(3), P, P}, -1, -1, -1, -1, 0.09375f, 0.5f},
+        {"pad 2 through a chain", {P, P, P, P}, 2, -1, -1, -1, 0.65625f, 0.0f},
+        {"pad 1's two voices through a chain", {P, P, P, Sub(3)}, 1, -1, -1, -1, 0.8125f, 0.03125f},
+        {"pad 3 muted", {P, P, P, P}, -1, 3, -1, -1, 0.5625f, 0.0f},
+        {"pad 0 muted", {P, P, P, P}, -1, 0, -1, -1, 0.34375f, 0.0f},
+        {"pad 2 soloed, pad 1 on sub output 3", {P, Sub(3), P, P}, -1, -1, 2, -1, 0.0625f, 0.0f},
+        {"pad 1 soloed", {P, P, P, P}, -1, -1, 1, -1, 0.25f, 0.0f},
+        {"a NaN in pad 2's bus", {P, P, P, P}, -1, -1, -1, 2, 0.59375f, 0.0f},
+    };
+    // Each pad's file, and pad 2's with a NaN: written once, loaded by each instance.
+    std::vector<std::string> paths;
+    for (int pad = 0; pad < 5; ++pad)
+    {
+        std::vector<float> frames(48000, levels[pad == 4 ? 2 : pad]);
+        if (pad == 4) frames[kNaNAt] = std::numeric_limits<float>::quiet_NaN();
+        paths.push_back(VoicePlaybackTest::MakeFloatWav("pad" + std::to_string(pad) + ".wav", frames, 1, kRate));
+    }
+    for (const int block : {32, 48, 100, 512})
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(::testing::Message() << c.name << ", blocks of " << block);
+            Open(kLength, block);
+            for (int pad = 0; pad < 4; ++pad)
+            {
+                const std::string& path = paths[static_cast<size_t>(pad == c.nanPad ? 4 : pad)];
+                const VObjectRef<AudioFile> file =
+                    T().GetAudioFileManager()->LoadSample(VFoundation::SString(path.c_str()), true, false);
+                ASSERT_TRUE(file && file->HasAudioBuffer());
+                AddLayer(0, pad, 0, file).SetLayerCutMode(Layer::NotCut);
+                T().GetPadPtr(0, pad)->SetOutputLocation(c.pads[static_cast<size_t>(pad)]);
+            }
+            // The slot mixes half the dry signal in: a probe of gain 3 doubles.
+            TorvaTest::ProbeSlot doubling(Effect::kLimiter, T().GetSongInfo(), 3.0f);
+            if (c.chainPad >= 0)
+            {
+                EffectChain::EffectRef in = doubling.effect, out;
+                T().GetPadPtr(0, c.chainPad)->GetEffectChain().SetEffect(0, in, out);
+            }
+            if (c.mutedPad >= 0) T().SetPadMuteStatus(c.mutedPad, 0, true);
+            if (c.soloedPad >= 0) T().SetPadSoloStatus(c.soloedPad, 0, true);
+            // Pad 3 starts inside a block: the sub-blocks split there.
+            const std::vector<MidiEvent> notes = {Note(0, 0), Note(0, 1), Note(0, 1), Note(0, 2), Note(77, 3)};
+            RealtimeGuard guard("pads routed to their targets");
+            m_loop->SetBlockGuard(&guard);
+            const TorvaRender::RenderResult r = Render(notes, false);
+            m_loop->SetBlockGuard(nullptr);
+            EXPECT_GT(guard.blocks, 0);
+            ASSERT_EQ(r.channels.size(), 64u);
+            for (int pair = 0; pair < 32; ++pair)
+                for (int side = 0; side < 2; ++side)
+                {
+                    const std::vector<float>& out = r.channels[static_cast<size_t>(2 * pair + side)];
+                    const float expected = pair == 0 ? c.master : pair == 3 ? c.sub3 : 0.0f;
+                    int nans = 0;
+                    for (int64_t i = 256; i < kLength; ++i)
+                    {
+                        const float v = out.empty() ? 0.0f : out[static_cast<size_t>(i)];
+                        if (std::isnan(v))
+                        {
+                            // The voice's read may reach a few frames round it.
+                            ++nans;
+                            ASSERT_LE(std::abs(i - kNaNAt), 8) << "pair " << pair << ": the NaN stays where it was read";
+                            continue;
+                        }
+                        ASSERT_NEAR(v, expected * kFullVelocity, 1e-4f * (expected + 0.01f))
+                            << "pair " << pair << " side " << side << " frame " << i;
+                    }
+                    if (c.nanPad < 0 || pair != 0) EXPECT_EQ(nans, 0) << "pair " << pair;
+                    else EXPECT_GT(nans, 0) << "the NaN reaches the master";
+                }
+        }
 }
 
 TEST_F(VoiceRender, SendsTapBeforeOrAfterTheFaderAndMuteAndSoloRules)

@@ -5,6 +5,7 @@
 #include "Torva.h"
 
 #include "AudioOutputs.h"
+#include "BusPasses.h"
 #include "EditNotice.h"
 #include "Engine.h"
 #include "EngineState.h"
@@ -1270,8 +1271,13 @@ void Torva::ProcessMasterChannel(float** channels, unsigned start, unsigned leng
     {
         if (!channels[c]) continue;
         m_outputsMarked |= uint64_t{1} << c;
-        std::memcpy(channels[c] + start, output[c], sizeof(float) * length);
-        RaisePeak(m_masterOutputLevels[c], channels[c] + start, length);
+        // The copy and the meter's peak in one pass; MinMax itself only
+        // where its order matters (a NaN, or nothing above the denormals).
+        float magnitude = 0.0f;
+        if (!BusPasses::CopyWithPeak(channels[c] + start, output[c], length, magnitude))
+            RaisePeak(m_masterOutputLevels[c], channels[c] + start, length);
+        else if (magnitude > m_masterOutputLevels[c].load(std::memory_order_relaxed))
+            m_masterOutputLevels[c].store(magnitude, std::memory_order_relaxed);
     }
 }
 

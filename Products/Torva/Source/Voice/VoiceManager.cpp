@@ -3,6 +3,7 @@
 
 #include "AudioOutputs.h"
 #include "BindingMap.h"
+#include "BusPasses.h"
 #include "Convertor.h"
 #include "EditNotice.h"
 #include "EffectChain.h"
@@ -40,7 +41,6 @@ using namespace VoiceManagerBuses;
 
 constexpr int kChannels = 72;
 constexpr unsigned kHostOutputs = 64;
-constexpr unsigned kChunk = TorvaVoice::kDSPBlockSize;
 
 float Peak(const float* samples, unsigned n) noexcept
 {
@@ -63,22 +63,6 @@ void AddAndClear(float* dst, float* src, unsigned n) noexcept
     {
         dst[i] = dst[i] + src[i];
         src[i] = 0.0f;
-    }
-}
-
-// AddAndClear of a bus pair into a target pair, which is never the bus: at
-// the sub-block's own length the pass has no loop count to test and no
-// overlap to check for, so it is a run of vector moves.
-template <unsigned kLength>
-void AddAndClearPair(float* __restrict dstLeft, float* __restrict dstRight, float* __restrict srcLeft,
-                     float* __restrict srcRight) noexcept
-{
-    for (unsigned i = 0; i < kLength; ++i)
-    {
-        dstLeft[i] = dstLeft[i] + srcLeft[i];
-        dstRight[i] = dstRight[i] + srcRight[i];
-        srcLeft[i] = 0.0f;
-        srcRight[i] = 0.0f;
     }
 }
 
@@ -1029,9 +1013,9 @@ void VoiceManager::RouteAndClear(int bus, int location, float* parentLeft, float
     float* left = nullptr;
     float* right = nullptr;
     Target(location, parentLeft, parentRight, outputs, left, right);
-    if (left && right && left != right && n == kChunk)
+    if (left && right && left != right)
     {
-        AddAndClearPair<kChunk>(left + start, right + start, m_buffers[bus] + start, m_buffers[bus + 1] + start);
+        BusPasses::AddAndClearPair(left + start, right + start, m_buffers[bus] + start, m_buffers[bus + 1] + start, n);
         return;
     }
     AddAndClear(left ? left + start : nullptr, m_buffers[bus] + start, n);
