@@ -81,6 +81,9 @@ struct Script
     // Some block that went steady in its head renders the voices behind
     // the head steadily later in the block.
     bool behind = false;
+    // Some block renders each of its steady voices, from the block's first
+    // frame to its last, in one chunk.
+    bool fromFirst = false;
 };
 
 class SteadyBlock : public TorvaTest::InstrumentTest
@@ -250,7 +253,7 @@ protected:
         }
         const VoiceManager& voices = *steady.GetVoiceManager();
         const int blocks = std::max(script.blocks, static_cast<int>((script.frames + block - 1) / block));
-        int again = 0, behind = 0;
+        int again = 0, behind = 0, fromFirst = 0;
         for (int b = 0; b < blocks; ++b)
         {
             for (VST2TestHost* host : {&m_host, &m_cut})
@@ -269,6 +272,8 @@ protected:
             const uint64_t spans = voices.GetSteadySpanCount();
             const uint64_t heads = voices.GetSteadyPrefixCount();
             const uint64_t resumes = voices.GetSteadyResumeCount();
+            const uint64_t steadyVoices = voices.GetSteadyVoiceCount();
+            const uint64_t oneChunk = voices.GetOneChunkFrames();
             {
                 TorvaTest::ScopedRealtimeCheck check("a steady block");
                 m_host.ProcessReplacing(block);
@@ -323,6 +328,11 @@ protected:
                                                   spanned ? last : int64_t{b + 1} * block))
                     << "block " << b << " holds a step after its steady walk's start but went steady";
             }
+            if (voices.GetSteadyBlockCount() != counted && voices.GetSteadyFrom() == 0 && !tailed &&
+                voices.GetSteadySpanCount() == spans &&
+                voices.GetOneChunkFrames() - oneChunk ==
+                    (voices.GetSteadyVoiceCount() - steadyVoices) * static_cast<uint64_t>(block))
+                ++fromFirst;
             const bool resumed = voices.GetSteadyResumeCount() != resumes;
             if (resumed || (tailed && voices.GetSteadyFrom() > 32))
                 ++again;
@@ -344,6 +354,10 @@ protected:
         if (script.behind && block > 64)
         {
             EXPECT_GT(behind, 0) << "no block rendered the voices behind its steady head steadily";
+        }
+        if (script.fromFirst)
+        {
+            EXPECT_GT(fromFirst, 0) << "no block rendered its steady voices from its first frame in one chunk each";
         }
         if (script.held > 0)
         {
@@ -400,7 +414,7 @@ TEST_F(SteadyBlock, RendersAsTheSubBlockWalksDo)
     const std::vector<Script> scripts = {
         // The notes start in block 1's first sub-block: the rest of it goes steady.
         {"notes ring through quiet blocks", RingingKit, nullptr, 40, Expect::kSteady, {}, 0, nullptr, 1, {}, {},
-         nullptr, {1}},
+         nullptr, {1}, false, false, false, true},
         {"notes ring to their region's end", RingingKit, nullptr, 0, Expect::kSteady, {}, 100000, nullptr, 1, {}, {},
          nullptr, {1}},
         {"a mono file", [](Torva& torva) { Kit(torva, Sound::kMono); }, nullptr, 40, Expect::kSteady, {}, 0, nullptr,
@@ -410,13 +424,13 @@ TEST_F(SteadyBlock, RendersAsTheSubBlockWalksDo)
         // Envelopes that move: their long chunks step the stages as the
         // sub-blocks do, and the notes end in the walks at their sample.
         {"attacks longer than the blocks", Shaped({0.35f, 0.0f, 1.0f, 1.0f, 0.2f, 0.5f}), nullptr, 0,
-         Expect::kSteady, {}, 30000, nullptr, 1},
+         Expect::kSteady, {}, 30000, nullptr, 1, {}, {}, nullptr, {}, false, false, false, true},
         {"decays to half", Shaped({0.0f, 0.4f, 0.5f, 1.0f, 0.2f, 0.5f}), nullptr, 0, Expect::kSteady, {}, 30000,
-         nullptr, 1},
+         nullptr, 1, {}, {}, nullptr, {}, false, false, false, true},
         {"holds release to silence", Shaped({0.0f, 0.0f, 0.7f, 0.2f, 0.35f, 0.5f}), nullptr, 0, Expect::kSteady, {},
-         40000, nullptr, 1, {}, {}, nullptr, {}, true},
+         40000, nullptr, 1, {}, {}, nullptr, {}, true, false, false, true},
         {"stages change inside blocks", Shaped({0.15f, 0.15f, 0.6f, 0.12f, 0.35f, 0.5f}), nullptr, 0,
-         Expect::kSteady, {}, 30000, nullptr, 1},
+         Expect::kSteady, {}, 30000, nullptr, 1, {}, {}, nullptr, {}, false, false, false, true},
         {"a bent release from the note's start", Shaped({0.0f, 0.0f, 0.8f, 0.0f, 0.4f, 0.8f}), nullptr, 0,
          Expect::kNever, {}, 15000, nullptr, -1},
         {"pitched layers",
@@ -576,6 +590,27 @@ TEST_F(SteadyBlock, RendersAsTheSubBlockWalksDo)
              torva.SetModulator(0, lfo);
          },
          nullptr, 20, Expect::kNever},
+        // Channel pressure lowers every layer's held sustain, at block 10's
+        // first frame (its first sub-block walks, the rest goes steady) and
+        // inside block 14 (it walks). The sub-block after each takes the new
+        // level from its update, after its envelope ran at the old one; the
+        // blocks after them go whole from their first frame at the new one.
+        {"channel pressure moves the held sustain",
+         [](Torva& torva)
+         {
+             RingingKit(torva);
+             for (const auto& [e, p] : {std::pair{0, 0}, {0, 1}, {0, 2}, {0, 3}, {1, 0}})
+                 LayerOf(torva, e, p).SetLayerParameter(Layer::AmpEnvSustain, -0.3f, Defines::ChannelPress);
+         },
+         [](int b, VST2TestHost& host, Torva&)
+         {
+             if (b != 10 && b != 14)
+                 return;
+             host.ClearEvents();
+             host.AddMidiEvent(b == 10 ? 0 : 100, 0xD0, b == 10 ? 100 : 20, 0);
+             host.SendEvents();
+         },
+         30, Expect::kSteady, {}, 0, nullptr, 1, {}, {}, nullptr, {}, false, false, false, true},
         {"an envelope modulates its layer's pitch",
          [](Torva& torva)
          {

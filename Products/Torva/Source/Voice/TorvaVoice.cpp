@@ -468,8 +468,10 @@ unsigned TorvaVoice::ProcessSteady(unsigned from, unsigned frames, unsigned chun
     if (chunk == 0) return 0;
     for (unsigned start = from; start < frames && m_state == kPlaying; start += chunk)
     {
-        if (start == from + chunk && chunk == static_cast<unsigned>(kDSPBlockSize) &&
-            RendersAsOneChunk(frames - start, outputs))
+        // From the first chunk on, when its update would find what the last
+        // update found; else once that chunk's update has shown it.
+        if (chunk == static_cast<unsigned>(kDSPBlockSize) && (start == from || start == from + chunk) &&
+            RendersAsOneChunk(frames - start, outputs) && (start != from || UpdateWouldStand(frames - start)))
         {
             m_longChunk = true;
             ProcessInnner(static_cast<int>(start), static_cast<int>(frames), outputs);

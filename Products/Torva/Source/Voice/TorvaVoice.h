@@ -115,13 +115,14 @@ public:
     bool IsSteadyFromItsRelease(unsigned frames) noexcept;
     // A steady voice's frames from .. frames in one call (`from` a sub-block's
     // start): the samples Process would render called once per sub-block of
-    // `chunk` frames. Its first chunk is one such; once that chunk found
-    // every input of its update as the chunk before left it, envelopes that
-    // sound to the block's end (held, or moving with nothing modulated by
-    // them) and a plain read at step 1, the rest of the block is one chunk
-    // (each of its sub-blocks would find the same inputs again and write the
-    // same values; its read is theirs). Returns the frames so rendered.
-    // Audio thread.
+    // `chunk` frames. Once a chunk's update found every input as the chunk
+    // before left it, envelopes that sound to the block's end (held, or
+    // moving with nothing modulated by them) and a plain read at step 1, the
+    // rest of the block is one chunk (each of its sub-blocks would find the
+    // same inputs again and write the same values; its read is theirs). The
+    // whole of it is, when the first chunk's update would find the last
+    // one's inputs (UpdateWouldStand); else that chunk renders on its own
+    // and its update shows it. Returns the frames so rendered. Audio thread.
     unsigned ProcessSteady(unsigned from, unsigned frames, unsigned chunk, float** outputs) noexcept;
     // Gated and looping notes enter their envelopes' release. Audio thread.
     void DoStartReleasePhase() noexcept;
@@ -315,6 +316,18 @@ private:
     // as the last chunk took them, without the full comparison: false
     // (nothing done) where the full update must look. Audio thread.
     bool UpdateSteadyChunk(int n, const ChunkFacts& facts) noexcept;
+    // UpdateSteadyChunk's question of the facts: the owners, no edit since,
+    // the rows' write count, rounding, master pitch, mode and where the
+    // values go, as the last update took them. Inline in the parameters'
+    // file, its one home. Audio thread.
+    inline bool FactsStand(const ChunkFacts& facts) const noexcept;
+    // The next chunk's update, of the first of n frames, would find every
+    // input as the last update left them and set nothing anew: that update
+    // settled, the facts handed stand, and the envelopes' levels move no
+    // bit the values read (held at the level it took, or moving with
+    // nothing modulated by them on a column that keeps their sign). What
+    // ProcessSteady's first chunk would prove by its update. Audio thread.
+    bool UpdateWouldStand(unsigned n) const noexcept;
     // What a chunk's update does once it knows whether its inputs stand.
     // This, ChunkLevels and UpdateEnvelopeParameters are inline, defined in
     // the parameters' file, their one user.

@@ -11,6 +11,7 @@
 #include "IVoiceHandlerDelegate.h"
 #include "Pad.h"
 #include "PadState.h"
+#include "ParameterRows.h"
 #include "RelaxedCell.h"
 #include "VAccelerate.h"
 #include "VectorOp.h"
@@ -207,15 +208,11 @@ void TorvaVoice::UpdateParameters(int n) noexcept
     UpdateChunkValues(n, engine, pad, same, plays);
 }
 
-bool TorvaVoice::UpdateSteadyChunk(int n, const ChunkFacts& facts) noexcept
+__attribute__((always_inline)) inline bool TorvaVoice::FactsStand(const ChunkFacts& facts) const noexcept
 {
-    // What SameChunkInputs would find standing, asked of the facts as they
-    // are: the owners, no edit anywhere since, the rows' write count, the
-    // rounding, master pitch, mode and where the values go. A note's first
-    // block and a count or rounding the voice must ask for itself are the
-    // full update's.
+    // A note's first block and a count or rounding the voice must ask for
+    // itself are the full update's.
     const ChunkInputs& last = m_chunkInputs;
-    const int playbackMode = m_layerFront.playbackMode;
     if (m_firstBlock || !m_chunkInputsKnown || !m_modComputedKnown || !m_modulationKeepKnown ||
         facts.engine != m_engine || facts.pad != m_pad || !facts.modGeneration || facts.rounding < 0)
         return false;
@@ -223,11 +220,19 @@ bool TorvaVoice::UpdateSteadyChunk(int n, const ChunkFacts& facts) noexcept
     const PadState* reportsTo = m_closesLayer ? facts.padState : nullptr;
     if (generation == 0u || generation != m_modGeneration || facts.rounding != m_modComputedMode ||
         facts.rounding != last.rounding || std::bit_cast<uint32_t>(facts.masterPitch) != last.masterPitch ||
-        playbackMode != last.playbackMode || m_layerFrontEdit != last.latestEdit || m_layer.get() != last.owners[0] ||
-        facts.engineObject != last.owners[1] || facts.padObject != last.owners[2] || reportsTo != last.reportsTo)
+        m_layerFront.playbackMode != last.playbackMode || m_layerFrontEdit != last.latestEdit ||
+        m_layer.get() != last.owners[0] || facts.engineObject != last.owners[1] || facts.padObject != last.owners[2] ||
+        reportsTo != last.reportsTo)
         return false;
-    if ((reportsTo && facts.engineState ? facts.engineState->GetPadStateResets() : 0u) != last.padStateResets)
-        return false;
+    return (reportsTo && facts.engineState ? facts.engineState->GetPadStateResets() : 0u) == last.padStateResets;
+}
+
+bool TorvaVoice::UpdateSteadyChunk(int n, const ChunkFacts& facts) noexcept
+{
+    // What SameChunkInputs would find standing, asked of the facts as they
+    // are.
+    if (!FactsStand(facts)) return false;
+    const int playbackMode = m_layerFront.playbackMode;
     // From here on as the full update goes with these inputs: the vector's
     // own columns alone may move, and only they are looked at.
     m_engineState = facts.engineState;
@@ -244,6 +249,31 @@ bool TorvaVoice::UpdateSteadyChunk(int n, const ChunkFacts& facts) noexcept
     const bool same = moved == 0u || KeptModulationMoved(moved) == 0u;
     UpdateChunkValues(n, engine, facts.padObject, same, m_owner && facts.plays);
     return true;
+}
+
+bool TorvaVoice::UpdateWouldStand(unsigned n) const noexcept
+{
+    if (!m_chunkSettled || !m_facts || m_layerFrontEdit != ParameterRows::LatestEditGeneration() ||
+        !FactsStand(*m_facts))
+        return false;
+    // UpdateSteadyChunk with these facts goes on to the voice's own columns:
+    // each must keep the bits the values read, as UpdateOwnColumns and
+    // KeptModulationMoved would find them.
+    if (std::bit_cast<uint32_t>(m_modComputedFrom[Defines::Velocity]) != std::bit_cast<uint32_t>(m_velocityValue))
+        return false;
+    const auto levelStands = [&](const Envelope& envelope, int column, bool runs) {
+        const auto from = std::bit_cast<uint32_t>(m_modComputedFrom[column]);
+        // An envelope that does not run gives the chunk a level of +0.
+        if (!runs) return from == 0u;
+        if (envelope.SoundsThrough(n) && from == std::bit_cast<uint32_t>(envelope.GetSustainLevel())) return true;
+        // A sounding level is above +0: less nothing, on a column taking
+        // its values as they are, its sign is that of the last kept.
+        return m_modulationKeep[column] == 0x80000000u && m_keptModulation[column] == 0u &&
+               std::bit_cast<uint32_t>(m_modGains[column]) == std::bit_cast<uint32_t>(1.0f) &&
+               std::bit_cast<uint32_t>(m_modSubtractors[column]) == 0u && envelope.SoundsFor(n);
+    };
+    return levelStands(m_ampEnvelope, Defines::AmpEnvelope, true) &&
+           levelStands(m_freeEnvelope, Defines::FreeEnvelope, m_freeEnvelopeNeeded);
 }
 
 // Inline in both updates: a call each chunk costs more than the steady
