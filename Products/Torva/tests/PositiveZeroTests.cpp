@@ -1,7 +1,7 @@
 // The one-pass test that several buffers hold only +0.0: every sample of every
 // buffer counts, at any alignment and length, with either kernel, laid out
-// apart or alike within their pages, and nothing past the length or behind a
-// null pointer does.
+// apart, alike within their pages or end to end, and nothing past the length
+// or behind a null pointer does.
 #include "PositiveZero.h"
 #include "ScopedRealtimeCheck.h"
 #include "VAccelerate.h"
@@ -55,15 +55,21 @@ TEST(AllPositiveZero, EverySampleOfEveryBufferCountsAndNothingElse)
     const float marks[] = {-0.0f, std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::quiet_NaN(),
                            1.0f};
     // Apart: the buffers start one float apart in alignment, as a host's
-    // might. Alike: a page apart, as page-aligned outputs are, so that short
-    // runs take the one-at-a-time road.
+    // might. Alike and 16 KiB apart: page-aligned outputs and a host's
+    // longest blocks, sharing cache sets, so that short runs take the
+    // one-at-a-time road. End to end: outputs laid one after another, as the
+    // render tool's host and the hosts that size their buffers to the block
+    // lay them, from a 32-byte boundary, a 16-byte one and none.
     struct Layout
     {
         const char* name;
-        size_t stride;
-        size_t shift;
+        size_t stride; // floats from one buffer to the next; 0: the length
+        size_t shift;  // floats added to each further buffer's start
+        size_t offset; // floats from a 64-byte boundary to the first buffer
     };
-    const Layout layouts[] = {{"apart", 160, 1}, {"alike", 1024, 0}};
+    const Layout layouts[] = {{"apart", 544, 1, 0},      {"alike", 1024, 0, 0},
+                              {"16 KiB apart", 4096, 0, 4}, {"end to end", 0, 0, 0},
+                              {"end to end, 16-byte", 0, 0, 4}, {"end to end, unaligned", 0, 0, 3}};
     std::vector<std::pair<Layout, Kernels>> cases;
     for (const Layout& layout : layouts)
         for (const Kernels& k : AvailableKernels()) cases.emplace_back(layout, k);
@@ -75,16 +81,24 @@ TEST(AllPositiveZero, EverySampleOfEveryBufferCountsAndNothingElse)
         {
             ASSERT_TRUE(VAccelerate::SelectInstructionSetForTesting(static_cast<uint32_t>(k.set)));
         }
-        const auto startOf = [&](int b) { return static_cast<size_t>(b) * (layout.stride + layout.shift); };
         // Lengths around each vector step, the loop's double step, the
-        // longest run the block looks at first and a run over several lines.
-        for (const unsigned n : {1u, 3u, 4u, 5u, 7u, 8u, 9u, 15u, 16u, 17u, 24u, 31u, 32u, 33u, 47u, 64u, 129u})
+        // longest run the block looks at first, the four-vector step of the
+        // longer runs at each alignment and a block of 512.
+        for (const unsigned n : {1u,  3u,  4u,  5u,  7u,   8u,   9u,   15u,  16u,  17u,  24u, 31u,
+                                 32u, 33u, 47u, 64u, 65u,  71u,  72u,  97u,  100u, 127u, 129u, 512u})
         {
             SCOPED_TRACE(std::string(k.name) + ", " + layout.name + ", " + std::to_string(n) + " samples");
-            std::vector<float> storage(kBuffers * layout.stride + 8, 0.0f);
+            const size_t stride = layout.stride ? layout.stride : n;
+            const bool endToEnd = layout.stride == 0;
+            const auto startOf = [&](int b) {
+                return layout.offset + static_cast<size_t>(b) * (stride + layout.shift);
+            };
+            std::vector<float> storage(16 + startOf(kBuffers) + n, 0.0f);
+            float* aligned = storage.data();
+            while (reinterpret_cast<uintptr_t>(aligned) % 64) ++aligned;
             // Buffer 2 is missing.
             const float* buffers[kBuffers];
-            for (int b = 0; b < kBuffers; ++b) buffers[b] = b == 2 ? nullptr : storage.data() + startOf(b);
+            for (int b = 0; b < kBuffers; ++b) buffers[b] = b == 2 ? nullptr : aligned + startOf(b);
             const auto run = [&] {
                 TorvaTest::ScopedRealtimeCheck check("AllPositiveZero");
                 return k.kernel(buffers, kBuffers, n);
@@ -94,13 +108,17 @@ TEST(AllPositiveZero, EverySampleOfEveryBufferCountsAndNothingElse)
             // alone at the end.
             for (const int b : {0, 1, 3, 4})
             {
-                float* samples = storage.data() + startOf(b);
+                float* samples = aligned + startOf(b);
                 // Just past the length, and just before the start on the same
-                // cache line: not looked at.
-                samples[n] = 1.0f;
-                ASSERT_TRUE(run()) << "a sample past the end of buffer " << b;
-                samples[n] = 0.0f;
-                if (b > 0)
+                // cache line: not looked at, unless a buffer looked at lies
+                // there.
+                if (!endToEnd || b == kBuffers - 1 || b == 1)
+                {
+                    samples[n] = 1.0f;
+                    ASSERT_TRUE(run()) << "a sample past the end of buffer " << b;
+                    samples[n] = 0.0f;
+                }
+                if (b > 0 && (!endToEnd || b == 3))
                 {
                     samples[-1] = 1.0f;
                     ASSERT_TRUE(run()) << "a sample before the start of buffer " << b;
@@ -119,11 +137,11 @@ TEST(AllPositiveZero, EverySampleOfEveryBufferCountsAndNothingElse)
             // three leaves out the partner of the missing one; a mark in the
             // last buffer is outside a pass over the first four, and a pass
             // over none.
-            storage[startOf(3) + n - 1] = 1.0f;
+            aligned[startOf(3) + n - 1] = 1.0f;
             ASSERT_TRUE(k.kernel(buffers, 3, n));
             ASSERT_FALSE(k.kernel(buffers, 4, n));
-            storage[startOf(3) + n - 1] = 0.0f;
-            storage[startOf(4) + n - 1] = 1.0f;
+            aligned[startOf(3) + n - 1] = 0.0f;
+            aligned[startOf(4) + n - 1] = 1.0f;
             ASSERT_TRUE(k.kernel(buffers, kBuffers - 1, n));
             ASSERT_TRUE(k.kernel(buffers, 0, n));
             ASSERT_FALSE(k.kernel(buffers, kBuffers, n));

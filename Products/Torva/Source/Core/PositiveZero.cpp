@@ -10,6 +10,10 @@ struct SSEZeroLanes
     static constexpr unsigned kWidth = 4;
     static Vector Zero() noexcept { return _mm_setzero_si128(); }
     static Vector Load(const float* p) noexcept { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+    static Vector LoadAligned(const float* p) noexcept
+    {
+        return _mm_load_si128(reinterpret_cast<const __m128i*>(p));
+    }
     static Vector Or(Vector a, Vector b) noexcept { return _mm_or_si128(a, b); }
     static bool AllZero(Vector v) noexcept
     {

@@ -15,6 +15,7 @@ struct AVXZeroLanes
     static constexpr unsigned kWidth = 8;
     POSITIVE_ZERO_TARGET static Vector Zero() noexcept { return _mm256_setzero_ps(); }
     POSITIVE_ZERO_TARGET static Vector Load(const float* p) noexcept { return _mm256_loadu_ps(p); }
+    POSITIVE_ZERO_TARGET static Vector LoadAligned(const float* p) noexcept { return _mm256_load_ps(p); }
     POSITIVE_ZERO_TARGET static Vector Or(Vector a, Vector b) noexcept { return _mm256_or_ps(a, b); }
     POSITIVE_ZERO_TARGET static bool AllZero(Vector v) noexcept
     {

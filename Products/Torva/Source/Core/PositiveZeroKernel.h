@@ -1,6 +1,7 @@
 #pragma once
 // The one pass of AllPositiveZero, written once over a lane type: Vector,
-// kWidth, Zero, Load (any address), Or and AllZero. PositiveZero.cpp
+// kWidth, Zero, Load (any address), LoadAligned (kWidth floats' alignment),
+// Or and AllZero. PositiveZero.cpp
 // instantiates it for SSE; PositiveZeroAVX.cpp for AVX, defining
 // POSITIVE_ZERO_TARGET as its functions' target before it includes this.
 
@@ -85,6 +86,43 @@ POSITIVE_ZERO_TARGET inline bool AllPositiveZeroInTurn(const float* const* buffe
     return bits == 0 && Lanes::AllZero(Lanes::Or(a, b));
 }
 
+// The buffers one after another, each read from an aligned body: one load at
+// its start and one at its end cover what the body leaves, reading a few
+// samples twice, which an OR does not mind.
+template <class Lanes>
+POSITIVE_ZERO_TARGET inline bool AllPositiveZeroInLine(const float* const* buffers, int count, unsigned n) noexcept
+{
+    constexpr unsigned kWidth = Lanes::kWidth;
+    constexpr uintptr_t kAlignment = kWidth * sizeof(float);
+    typename Lanes::Vector all = Lanes::Zero();
+    uint32_t bits = 0;
+    for (int k = 0; k < count; ++k)
+    {
+        const float* samples = buffers[k];
+        if (!samples) continue;
+        if (n < kWidth)
+        {
+            bits |= OrOfBits(samples, 0, n);
+            continue;
+        }
+        typename Lanes::Vector x = Lanes::Or(Lanes::Load(samples), Lanes::Load(samples + n - kWidth));
+        // The first aligned vector at or before the end of the first load.
+        const auto at = reinterpret_cast<uintptr_t>(samples);
+        auto i = static_cast<unsigned>((((at + kAlignment) & ~(kAlignment - 1)) - at) / sizeof(float));
+        // Four loads into one tree: the chain across iterations is one OR.
+        for (; i + 4 * kWidth <= n; i += 4 * kWidth)
+        {
+            const float* p = samples + i;
+            x = Lanes::Or(x, Lanes::Or(Lanes::Or(Lanes::LoadAligned(p), Lanes::LoadAligned(p + kWidth)),
+                                       Lanes::Or(Lanes::LoadAligned(p + 2 * kWidth),
+                                                 Lanes::LoadAligned(p + 3 * kWidth))));
+        }
+        for (; i + kWidth <= n; i += kWidth) x = Lanes::Or(x, Lanes::LoadAligned(samples + i));
+        all = Lanes::Or(all, x);
+    }
+    return bits == 0 && Lanes::AllZero(all);
+}
+
 // True when every buffer given starts at the same place within its page:
 // the short runs of all of them then fall into the same few cache sets.
 inline bool ShareCacheSets(const float* const* buffers, int count) noexcept
@@ -105,10 +143,18 @@ template <class Lanes>
 POSITIVE_ZERO_TARGET inline __attribute__((always_inline)) bool AllPositiveZeroOver(const float* const* buffers,
                                                                                     int count, unsigned n) noexcept
 {
+    // Above the short blocks the outputs come from the second-level cache
+    // whatever their layout, and one buffer after another from aligned loads
+    // streams them best: at 512 samples a third faster than the pairs on
+    // outputs laid end to end, as fast on outputs that share cache sets, and
+    // a tenth faster at 4,096 on both.
+    constexpr unsigned kInLineAbove = 64;
+    if (n > kInLineAbove) return AllPositiveZeroInLine<Lanes>(buffers, count, n);
     // Buffers that start alike within their pages, as many hosts allocate
     // their outputs: on runs this short the pass of pairs keeps more lines
     // of the shared sets in flight than they hold, and one buffer at a time
-    // measured a third to two thirds faster. Elsewhere the pairs win.
+    // measured a third to two thirds faster. Elsewhere on short runs, and
+    // most on outputs laid end to end, the pairs win.
     constexpr unsigned kInTurnBelow = 64;
     if (n < kInTurnBelow && count > 2 && ShareCacheSets(buffers, count))
         return AllPositiveZeroInTurn<Lanes>(buffers, count, n);

@@ -470,6 +470,9 @@ bool Torva::RaiseInputPeaks(const float* const* inputs, unsigned frames) noexcep
     // Silence, the usual input of an instrument, raises no peak.
     bool silent = true;
     if (!inputs || !frames) return silent;
+    // Both in one pass first: the AVX kernel's look at a silent pair costs
+    // half the two looks of its own.
+    if (AllPositiveZero(inputs, kNumInputs, frames)) return silent;
     for (int c = 0; c < kNumInputs; ++c)
         if (const float* input = inputs[c]; input && !IsPositiveZero(input, frames))
         {
