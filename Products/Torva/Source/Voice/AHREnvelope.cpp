@@ -73,7 +73,7 @@ bool AHREnvelope::SoundsThrough(unsigned count) const noexcept
     if (m_gated) return true;
     if (!(m_timeStep > 0.0f)) return false;
     const double start = m_releaseStart;
-    const double unit = std::ldexp(std::fabs(start), -23);
+    const double unit = std::fabs(start) * 0x1p-23; // exact, as ldexp would be
     const double reach = static_cast<double>(m_time) + (static_cast<double>(count) + 2.0) * m_timeStep +
                          static_cast<double>(count) * unit;
     return reach < start;

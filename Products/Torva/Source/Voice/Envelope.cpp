@@ -258,8 +258,10 @@ bool Envelope::SoundsThrough(unsigned count) const noexcept
 bool Envelope::CounterShortOf(float end, unsigned count) const noexcept
 {
     // Each of the count's float sums is off by at most half a unit of the end.
+    // Scalings by powers of two here are products: exact for a float's value
+    // in a double, as ldexp would be, without its call.
     const double e = end;
-    const double unit = std::ldexp(std::fabs(e), -23);
+    const double unit = std::fabs(e) * 0x1p-23;
     const double reach = static_cast<double>(m_counter) + (static_cast<double>(count) + 2.0) * m_counterStep +
                          static_cast<double>(count) * unit;
     return reach < e;
@@ -306,8 +308,8 @@ bool Envelope::ReleaseSoundsFor(float phase, unsigned count) const noexcept
     // at most 2^-23 of the phase it starts from; the output, phase / S * S,
     // two roundings more, each under 2^-23 of it. Bounded with room to spare.
     const double p = phase;
-    const double low = p - static_cast<double>(count) * (static_cast<double>(step) + std::ldexp(p, -21));
-    return low * (1.0 - std::ldexp(1.0, -20)) >= 2.0 * static_cast<double>(kSilent);
+    const double low = p - static_cast<double>(count) * (static_cast<double>(step) + p * 0x1p-21);
+    return low * (1.0 - 0x1p-20) >= 2.0 * static_cast<double>(kSilent);
 }
 
 bool Envelope::Stages(float* out, unsigned from, unsigned count) noexcept
