@@ -401,6 +401,12 @@ bool ExportJob::AllocateIO(unsigned blockSize, unsigned total)
             return Fail("Failed to allocate the export buffers");
         }
         m_spools.push_back(fd);
+        // Its size is known: each buffered write into reserved extents costs
+        // less, and the room is taken before the render, so a full disk
+        // cannot stop it half-way. Unwritten parts still read as silence;
+        // without a reservation (a file system that cannot, a disk already
+        // full) the export goes on as ever.
+        (void)ReserveSpool(fd, uint64_t{total} * 2 * sizeof(float));
     }
     m_spoolFrames = total;
     m_spooled = 0;
@@ -424,6 +430,11 @@ void ExportJob::DeallocateIO()
     m_outputsHanded = false;
     for (int fd : m_spools) ::close(fd);
     m_spools.clear();
+}
+
+bool ExportJob::ReserveSpool(int fd, uint64_t bytes)
+{
+    return bytes > 0 && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes)) == 0;
 }
 
 void ExportJob::RenderBlock(float** inputs, float** outputs, unsigned frames) noexcept

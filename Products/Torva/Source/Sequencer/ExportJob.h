@@ -114,6 +114,9 @@ protected:
     // One block of the main object's processing into the 64 outputs. Job
     // thread.
     virtual void RenderBlock(float** inputs, float** outputs, unsigned frames) noexcept;
+    // Reserves a spool's bytes on disk, keeping its size; false where the
+    // file system cannot, which the export goes on without. Job thread.
+    virtual bool ReserveSpool(int fd, uint64_t bytes);
     // Set by a job that writes into the outputs between the instrument's
     // blocks: each block then looks at all of them again.
     bool m_writesOutputs = false;
