@@ -513,8 +513,9 @@ TEST_F(ExportTest, ASpoolThatCannotBeReservedWritesTheSameFiles)
         EXPECT_EQ(TestTools::SoxFrames(a), kSoundUntil - 1 + 441);
         files[refuse] = {TestTools::ReadBytes(a), TestTools::ReadBytes(b)};
         if (refuse) continue;
-        const uint64_t spool = (88200 + 22050) * 2 * sizeof(float);
-        EXPECT_EQ(job.asked, (std::vector<uint64_t>{spool, spool}));
+        // Both channels of the whole length, at the least.
+        ASSERT_EQ(job.asked.size(), 2u);
+        for (const uint64_t bytes : job.asked) EXPECT_GE(bytes, (88200 + 22050) * 2 * sizeof(float));
         EXPECT_EQ(job.sizes, (std::vector<uint64_t>{0, 0})) << "the spools keep their size";
         EXPECT_FALSE(job.roomShort);
     }

@@ -163,9 +163,10 @@ private:
     unsigned m_chunkFrames = 0;
     std::vector<float> m_chunkStore;
     // One spool file per output file: its left channel's frames, then its
-    // right's, each m_spoolFrames long.
+    // right's from frame m_spoolStride, each m_spoolFrames long.
     std::vector<int> m_spools;
     unsigned m_spoolFrames = 0;
+    uint64_t m_spoolStride = 0;
     unsigned m_spooled = 0;
     // The files' length once cropped, the fade before their cut, and the
     // normalising gain, all applied as the files are written.
