@@ -1,5 +1,6 @@
 #include "PlatformAtomicFile.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -7,6 +8,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -125,6 +127,7 @@ bool AtomicFile::Open(const std::string& path)
     m_failed = false;
     m_error = 0;
     m_position = 0;
+    m_reserved = 0;
     m_temporary.clear();
     m_target = path;
     if (path.empty() || path.back() == '/')
@@ -195,6 +198,29 @@ bool AtomicFile::Write(const void* bytes, size_t count)
     return true;
 }
 
+void AtomicFile::Reserve(uint64_t bytes)
+{
+    // Writes into reserved extents skip the block reservation each buffered
+    // write makes, and the room is taken before the first byte, not found
+    // missing half-way. A file system that cannot (EOPNOTSUPP) or a full
+    // disk refuses; the writes then go on as they would without it (a
+    // refusal may have reserved a part).
+    if (!IsOpen() || bytes == 0 || bytes > uint64_t(std::numeric_limits<off_t>::max()))
+        return;
+    (void)fallocate(m_fd, FALLOC_FL_KEEP_SIZE, 0, off_t(bytes));
+    m_reserved = std::max(m_reserved, bytes);
+}
+
+void AtomicFile::GiveBackReserve()
+{
+    // Room reserved past the end stays allocated to the file until a
+    // truncate, even to the length it has, frees it.
+    struct stat info {};
+    if (m_reserved > 0 && fstat(m_fd, &info) == 0 && uint64_t(info.st_size) < m_reserved)
+        (void)ftruncate(m_fd, info.st_size);
+    m_reserved = 0;
+}
+
 FILE* AtomicFile::Stream()
 {
     if (!IsOpen()) return nullptr;
@@ -226,6 +252,7 @@ bool AtomicFile::Commit()
         return false;
     }
     if (m_stream && (std::fflush(m_stream) != 0 || std::ferror(m_stream))) Fail(errno);
+    if (!m_failed) GiveBackReserve();
     if (!m_failed && fsync(m_fd) != 0) Fail(errno);
     // A delayed write error (a full disk on NFS, a quota) shows up at close.
     CloseDescriptor();

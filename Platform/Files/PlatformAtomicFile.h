@@ -34,6 +34,11 @@ public:
     // belongs to this object (Commit and Abandon close it). Do not mix it
     // with Write or WriteAt.
     FILE* Stream();
+    // A hint that the file will be about bytes long: its room is reserved
+    // now where the file system can, keeping its size, so nothing of it
+    // shows in the file. Never a failure; what the file does not use is
+    // given back at Commit.
+    void Reserve(uint64_t bytes);
 
     // Flushes, syncs and closes the temporary file, renames it over the
     // target and syncs the folder. On any failure the temporary file is
@@ -58,10 +63,12 @@ public:
 private:
     void Fail(int error);
     void CloseDescriptor();
+    void GiveBackReserve();
 
     int m_fd = -1;
     FILE* m_stream = nullptr;
     uint64_t m_position = 0;
+    uint64_t m_reserved = 0;
     bool m_failed = false;
     int m_error = 0;
     std::string m_target;

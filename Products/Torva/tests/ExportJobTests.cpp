@@ -14,12 +14,14 @@
 #include "VoicePlaybackTestSupport.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <xmmintrin.h>
 
 #include <algorithm>
 #include <bit>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -452,6 +454,72 @@ TEST_F(ExportTest, AutoCropCutsTheTailAfterTheLastAudibleFrameOfAllFiles)
             EXPECT_EQ(TestTools::SoxFrames(b), c.frames);
         }
     }
+}
+
+// Each spool's room is reserved at its full size where the file system can,
+// its size kept; where the reservation is refused the export writes the same
+// files: stems, their tail cropped from the spool's end.
+TEST_F(ExportTest, ASpoolThatCannotBeReservedWritesTheSameFiles)
+{
+    constexpr long kSoundUntil = 88200 + 5000;
+    Pattern(0, 16, StepPattern::Sixteenth);
+    m_probe.SetTestOutput(-1, 0.0f);
+    class Reserving : public ScriptedJob
+    {
+    public:
+        bool refuse = false;
+        std::vector<uint64_t> asked, sizes;
+        bool roomShort = false;
+
+    protected:
+        bool ReserveSpool(int fd, uint64_t bytes) override
+        {
+            if (refuse)
+            {
+                errno = EOPNOTSUPP;
+                return false;
+            }
+            const bool reserved = ExportJob::ReserveSpool(fd, bytes);
+            struct stat info {};
+            EXPECT_EQ(::fstat(fd, &info), 0);
+            asked.push_back(bytes);
+            sizes.push_back(static_cast<uint64_t>(info.st_size));
+            roomShort = roomShort || (reserved && static_cast<uint64_t>(info.st_blocks) * 512 < bytes);
+            return reserved;
+        }
+    };
+    std::vector<std::vector<uint8_t>> files[2];
+    for (const bool refuse : {false, true})
+    {
+        SCOPED_TRACE(refuse ? "refused" : "reserved");
+        Reserving job;
+        job.refuse = refuse;
+        job.script = [](float** out, long position, unsigned frames) {
+            for (unsigned f = 0; f < frames; ++f)
+            {
+                const long at = position + static_cast<long>(f);
+                out[0][f] = at < kSoundUntil ? static_cast<float>(at * 37 % 1000) / 1000.0f - 0.5f : 0.0f;
+                out[3][f] = at < kSoundUntil ? static_cast<float>(at * 11 % 700) / 1400.0f : 0.0f;
+            }
+        };
+        Bind(job);
+        const std::string tag = refuse ? "refused" : "reserved";
+        const std::string a = Path(tag + " a.wav"), b = Path(tag + " b.wav");
+        ASSERT_TRUE(
+            job.InitializeMultiExport(false, {AO::kMaster, AO::kSubOutput1}, {SString(a), SString(b)}, false, 8));
+        job.SetTailLength(0.5);
+        job.SetAutoCropMode(true);
+        ASSERT_TRUE(Run(job)) << job.GetErrorText().CString();
+        EXPECT_EQ(TestTools::SoxFrames(a), kSoundUntil - 1 + 441);
+        files[refuse] = {TestTools::ReadBytes(a), TestTools::ReadBytes(b)};
+        if (refuse) continue;
+        // Both channels of the whole length, at the least.
+        ASSERT_EQ(job.asked.size(), 2u);
+        for (const uint64_t bytes : job.asked) EXPECT_GE(bytes, (88200 + 22050) * 2 * sizeof(float));
+        EXPECT_EQ(job.sizes, (std::vector<uint64_t>{0, 0})) << "the spools keep their size";
+        EXPECT_FALSE(job.roomShort);
+    }
+    EXPECT_EQ(files[0], files[1]);
 }
 
 TEST_F(ExportTest, CancellingWritesNothingAndGivesEverythingBack)

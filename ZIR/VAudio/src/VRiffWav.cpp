@@ -1044,12 +1044,20 @@ bool VRiffWav::SaveStereoFloats(const SString& filePath, float sampleRate, uint6
     const uint64_t frameBytes = converter.OutputFrameBytes();
     float* left = source->MutableChanDataAsFloat32s(0);
     float* right = source->MutableChanDataAsFloat32s(1);
-    return SaveInSteps(filePath, *source, wanted, unsigned(bitDepth), frames, run, frameBytes,
+    // Several runs to a write: a few hundred kilobytes a write cost the
+    // kernel less a byte than one run's, and pass the file's own buffer by.
+    const uint64_t runsPerWrite = std::max<uint64_t>(1, (256 * 1024) / std::max<uint64_t>(1, run * frameBytes));
+    return SaveInSteps(filePath, *source, wanted, unsigned(bitDepth), frames, run * runsPerWrite, frameBytes,
                        [&](uint64_t first, uint64_t count, uint8_t* out) {
-                           if (!fill(first, count, left, right))
-                               return false;
-                           for (uint64_t g = 0; g < count; g += converter.Step())
-                               converter.Convert(g, std::min(converter.Step(), count - g), out + g * frameBytes);
+                           for (uint64_t r = 0; r < count; r += run)
+                           {
+                               const uint64_t n = std::min(run, count - r);
+                               if (!fill(first + r, n, left, right))
+                                   return false;
+                               uint8_t* into = out + r * frameBytes;
+                               for (uint64_t g = 0; g < n; g += converter.Step())
+                                   converter.Convert(g, std::min(converter.Step(), n - g), into + g * frameBytes);
+                           }
                            return true;
                        });
 }
@@ -1081,6 +1089,10 @@ bool VRiffWav::SaveInSteps(const SString& filePath, const VAudioBuffer& layout, 
     bool dataOK = (bitDepth == 8 || bitDepth == 16 || bitDepth == 24 || bitDepth == 32) && file.OpenChunk(kIdData);
     if (dataOK)
     {
+        // The file's whole length is known before its samples: its room is
+        // reserved at once.
+        const uint64_t dataBytes = frames * frameBytes;
+        file.Reserve(uint64_t(file.GetPos()) + dataBytes + (dataBytes & 1));
         std::vector<uint8_t> out(std::min(step, frames) * frameBytes);
         for (uint64_t f = 0; f < frames && dataOK; f += step)
         {

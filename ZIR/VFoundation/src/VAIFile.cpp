@@ -352,6 +352,12 @@ void VAIFile::Abandon()
     CloseFile();
 }
 
+void VAIFile::Reserve(uint64_t bytes)
+{
+    if (m_writer)
+        m_writer->Reserve(bytes);
+}
+
 bool VAIFile::Close()
 {
     lastError = 0;

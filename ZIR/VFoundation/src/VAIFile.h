@@ -148,6 +148,10 @@ public:
     bool Close() override;
     // Writing: drops what was written and keeps the old file.
     void Abandon();
+    // Writing: a hint that the file will be about bytes long, its room
+    // reserved where the file system can; the file's length and bytes are
+    // only what is written.
+    void Reserve(uint64_t bytes);
     bool IsOpen() const { return m_fd >= 0 || m_writer != nullptr; }
     bool IsStoring() const override { return m_writer && (mode & kAIFileWrite) && !(mode & kAIFileRead); }
     bool IsLoading() const override { return (mode & kAIFileRead) != 0; }

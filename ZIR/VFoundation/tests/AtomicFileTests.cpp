@@ -107,6 +107,70 @@ TEST(AtomicFile, AFullDiskFailsAndKeepsTheOldFile)
     EXPECT_TRUE(TestTools::TemporariesOf(TempPath("full.txt")).empty());
 }
 
+// A reservation is room on disk, never length or bytes: whatever was
+// reserved, the file holds just what was written and the room past its end
+// is given back; a write that fails after it still keeps the old file.
+TEST(AtomicFile, AReservationNeverShowsInTheFile)
+{
+    const std::string path = TempPath("reserved.bin");
+    std::vector<char> bytes(300000);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(i * 131 % 251);
+    const uint64_t kMore = 8u << 20;
+    struct Case
+    {
+        const char* what;
+        uint64_t reserve;
+        bool viaStream;
+    };
+    const Case cases[] = {{"none", 0, false},           {"less than written", 4096, false},
+                          {"all", bytes.size(), false}, {"more than written", kMore, false},
+                          {"more, then a stream", kMore, true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        WriteText(path, "old");
+        AtomicFile file;
+        ASSERT_TRUE(file.Open(path));
+        file.Reserve(c.reserve);
+        struct stat info {};
+        ASSERT_EQ(stat(file.TemporaryPath().c_str(), &info), 0);
+        EXPECT_EQ(info.st_size, 0) << "the size is kept";
+        if (c.viaStream)
+            ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file.Stream()), bytes.size());
+        else
+            ASSERT_TRUE(file.Write(bytes.data(), bytes.size()));
+        ASSERT_TRUE(file.Commit());
+        ASSERT_EQ(stat(path.c_str(), &info), 0);
+        EXPECT_EQ(uint64_t(info.st_size), bytes.size());
+        EXPECT_LT(uint64_t(info.st_blocks) * 512, bytes.size() + (1u << 20)) << "the room past the end is given back";
+        EXPECT_EQ(ReadText(path), std::string(bytes.begin(), bytes.end()));
+    }
+
+    // Where the file system reserves, the room is there before any write.
+    AtomicFile reserving;
+    ASSERT_TRUE(reserving.Open(path));
+    reserving.Reserve(kMore);
+    struct stat info {};
+    ASSERT_EQ(stat(reserving.TemporaryPath().c_str(), &info), 0);
+    const int probe = open(TempPath(".").c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (probe >= 0 && fallocate(probe, FALLOC_FL_KEEP_SIZE, 0, 4096) == 0)
+    {
+        EXPECT_GE(uint64_t(info.st_blocks) * 512, kMore);
+    }
+    if (probe >= 0)
+        close(probe);
+
+    // A disk that fills after the reservation: the old file stays.
+    {
+        TestTools::ScopedFileSizeLimit disk(100000);
+        EXPECT_FALSE(reserving.Write(bytes.data(), bytes.size()));
+    }
+    EXPECT_FALSE(reserving.Commit());
+    EXPECT_EQ(ReadText(path), std::string(bytes.begin(), bytes.end()));
+    EXPECT_TRUE(TestTools::TemporariesOf(path).empty());
+}
+
 TEST(AtomicFile, LeftoversOfKilledSavesAreRecognisedAndRemoved)
 {
     struct Case

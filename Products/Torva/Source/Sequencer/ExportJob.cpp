@@ -98,6 +98,16 @@ void Gather(const float* from, float* into, unsigned frames, float& peak, uint32
     if constexpr (kMeasure) FoldLanes(lanes, over, peak, clips);
 }
 
+// A spool's right channel starts on this boundary: the spool's writes and
+// reads then fall on whole, larger pages of the cache, which cost less to
+// fill, read and free than the part pages an unaligned channel leaves.
+constexpr uint64_t kSpoolAlignFrames = 65536;
+
+uint64_t SpoolStrideFor(unsigned frames) noexcept
+{
+    return (uint64_t{frames} + kSpoolAlignFrames - 1) / kSpoolAlignFrames * kSpoolAlignFrames;
+}
+
 constexpr const char* kOfflineText = "Failed to gain control of the process thread - Its possible the host is "
                                      "bouncing in offline mode. Please make sure we are in real time playback mode!";
 constexpr const char* kSaveFailedText = "Failed to save audio buffer to disk.";
@@ -401,8 +411,15 @@ bool ExportJob::AllocateIO(unsigned blockSize, unsigned total)
             return Fail("Failed to allocate the export buffers");
         }
         m_spools.push_back(fd);
+        // Its size is known: each buffered write into reserved extents costs
+        // less, and the room is taken before the render, so a full disk
+        // cannot stop it half-way. Unwritten parts still read as silence;
+        // without a reservation (a file system that cannot, a disk already
+        // full) the export goes on as ever.
+        (void)ReserveSpool(fd, (SpoolStrideFor(total) + total) * sizeof(float));
     }
     m_spoolFrames = total;
+    m_spoolStride = SpoolStrideFor(total);
     m_spooled = 0;
     m_length = total;
     m_fadeStart = 0;
@@ -424,6 +441,11 @@ void ExportJob::DeallocateIO()
     m_outputsHanded = false;
     for (int fd : m_spools) ::close(fd);
     m_spools.clear();
+}
+
+bool ExportJob::ReserveSpool(int fd, uint64_t bytes)
+{
+    return bytes > 0 && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes)) == 0;
 }
 
 void ExportJob::RenderBlock(float** inputs, float** outputs, unsigned frames) noexcept
@@ -521,7 +543,7 @@ bool ExportJob::SpoolRendered(unsigned frames)
         for (unsigned c = 0; c < 2; ++c)
         {
             const float* samples = m_chunkStore.data() + (2 * i + c) * m_chunkFrames;
-            const off_t at = static_cast<off_t>((static_cast<uint64_t>(c) * m_spoolFrames + m_spooled) * sizeof(float));
+            const off_t at = static_cast<off_t>((c * m_spoolStride + m_spooled) * sizeof(float));
             if (!WriteAll(m_spools[i], samples, frames, at)) return Fail(kSaveFailedText);
         }
     m_spooled += frames;
@@ -556,7 +578,7 @@ void ExportJob::MeasurePeak(const float* samples, unsigned frames, float& peak, 
 bool ExportJob::ReadRendered(size_t file, unsigned channel, unsigned first, unsigned count, float* into) const
 {
     if (file >= m_spools.size() || channel > 1 || first + static_cast<uint64_t>(count) > m_spoolFrames) return false;
-    const off_t at = static_cast<off_t>((static_cast<uint64_t>(channel) * m_spoolFrames + first) * sizeof(float));
+    const off_t at = static_cast<off_t>((channel * m_spoolStride + first) * sizeof(float));
     return ReadAll(m_spools[file], into, count, at);
 }
 

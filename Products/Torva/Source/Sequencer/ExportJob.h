@@ -114,6 +114,9 @@ protected:
     // One block of the main object's processing into the 64 outputs. Job
     // thread.
     virtual void RenderBlock(float** inputs, float** outputs, unsigned frames) noexcept;
+    // Reserves a spool's bytes on disk, keeping its size; false where the
+    // file system cannot, which the export goes on without. Job thread.
+    virtual bool ReserveSpool(int fd, uint64_t bytes);
     // Set by a job that writes into the outputs between the instrument's
     // blocks: each block then looks at all of them again.
     bool m_writesOutputs = false;
@@ -160,9 +163,10 @@ private:
     unsigned m_chunkFrames = 0;
     std::vector<float> m_chunkStore;
     // One spool file per output file: its left channel's frames, then its
-    // right's, each m_spoolFrames long.
+    // right's from frame m_spoolStride, each m_spoolFrames long.
     std::vector<int> m_spools;
     unsigned m_spoolFrames = 0;
+    uint64_t m_spoolStride = 0;
     unsigned m_spooled = 0;
     // The files' length once cropped, the fade before their cut, and the
     // normalising gain, all applied as the files are written.
