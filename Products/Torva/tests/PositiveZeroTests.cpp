@@ -1,7 +1,7 @@
 // The one-pass test that several buffers hold only +0.0: every sample of every
-// buffer counts, at any alignment and length, with either kernel, laid out
-// apart, alike within their pages or end to end, and nothing past the length
-// or behind a null pointer does.
+// buffer counts, at any alignment and length, with either kernel, in either
+// order, laid out apart, alike within their pages or end to end, and nothing
+// past the length or behind a null pointer does.
 #include "PositiveZero.h"
 #include "ScopedRealtimeCheck.h"
 #include "VAccelerate.h"
@@ -12,14 +12,14 @@
 #include <cstring>
 #include <limits>
 #include <string>
-#include <utility>
+#include <tuple>
 #include <vector>
 
 namespace {
 
 using VFoundation::VAccelerate;
 
-using Kernel = bool (*)(const float* const*, int, unsigned) noexcept;
+using Kernel = bool (*)(const float* const*, int, unsigned, bool) noexcept;
 
 // The kernel set the process chose, back after a test that picked one.
 class ChosenSet
@@ -67,16 +67,21 @@ TEST(AllPositiveZero, EverySampleOfEveryBufferCountsAndNothingElse)
         size_t shift;  // floats added to each further buffer's start
         size_t offset; // floats from a 64-byte boundary to the first buffer
     };
-    const Layout layouts[] = {{"apart", 544, 1, 0},      {"alike", 1024, 0, 0},
-                              {"16 KiB apart", 4096, 0, 4}, {"end to end", 0, 0, 0},
+    // The three "apart" layouts start their buffers at every float of a
+    // 32-byte vector: 0, 1, 3, 4; 5, 6, 0, 1; 7, 0, 2, 3.
+    const Layout layouts[] = {{"apart", 544, 1, 0},          {"apart, from 5", 544, 1, 5},
+                              {"apart, from 7", 544, 1, 7},  {"alike", 1024, 0, 0},
+                              {"16 KiB apart", 4096, 0, 4},  {"end to end", 0, 0, 0},
                               {"end to end, 16-byte", 0, 0, 4}, {"end to end, unaligned", 0, 0, 3}};
-    std::vector<std::pair<Layout, Kernels>> cases;
+    std::vector<std::tuple<Layout, Kernels, bool>> cases;
     for (const Layout& layout : layouts)
-        for (const Kernels& k : AvailableKernels()) cases.emplace_back(layout, k);
+        for (const Kernels& k : AvailableKernels())
+            for (const bool backward : {false, true}) cases.emplace_back(layout, k, backward);
     for (const auto& c : cases)
     {
-        const Layout& layout = c.first;
-        const Kernels& k = c.second;
+        const Layout& layout = std::get<0>(c);
+        const Kernels& k = std::get<1>(c);
+        const bool backward = std::get<2>(c);
         if (k.set >= 0)
         {
             ASSERT_TRUE(VAccelerate::SelectInstructionSetForTesting(static_cast<uint32_t>(k.set)));
@@ -87,7 +92,8 @@ TEST(AllPositiveZero, EverySampleOfEveryBufferCountsAndNothingElse)
         for (const unsigned n : {1u,  3u,  4u,  5u,  7u,   8u,   9u,   15u,  16u,  17u,  24u, 31u,
                                  32u, 33u, 47u, 64u, 65u,  71u,  72u,  97u,  100u, 127u, 129u, 512u})
         {
-            SCOPED_TRACE(std::string(k.name) + ", " + layout.name + ", " + std::to_string(n) + " samples");
+            SCOPED_TRACE(std::string(k.name) + (backward ? " backward, " : ", ") + layout.name + ", " +
+                         std::to_string(n) + " samples");
             const size_t stride = layout.stride ? layout.stride : n;
             const bool endToEnd = layout.stride == 0;
             const auto startOf = [&](int b) {
@@ -101,7 +107,7 @@ TEST(AllPositiveZero, EverySampleOfEveryBufferCountsAndNothingElse)
             for (int b = 0; b < kBuffers; ++b) buffers[b] = b == 2 ? nullptr : aligned + startOf(b);
             const auto run = [&] {
                 TorvaTest::ScopedRealtimeCheck check("AllPositiveZero");
-                return k.kernel(buffers, kBuffers, n);
+                return k.kernel(buffers, kBuffers, n, backward);
             };
             ASSERT_TRUE(run());
             // 0 and 1 are looked at as a pair, 3 beside the missing one, 4
@@ -138,13 +144,13 @@ TEST(AllPositiveZero, EverySampleOfEveryBufferCountsAndNothingElse)
             // last buffer is outside a pass over the first four, and a pass
             // over none.
             aligned[startOf(3) + n - 1] = 1.0f;
-            ASSERT_TRUE(k.kernel(buffers, 3, n));
-            ASSERT_FALSE(k.kernel(buffers, 4, n));
+            ASSERT_TRUE(k.kernel(buffers, 3, n, backward));
+            ASSERT_FALSE(k.kernel(buffers, 4, n, backward));
             aligned[startOf(3) + n - 1] = 0.0f;
             aligned[startOf(4) + n - 1] = 1.0f;
-            ASSERT_TRUE(k.kernel(buffers, kBuffers - 1, n));
-            ASSERT_TRUE(k.kernel(buffers, 0, n));
-            ASSERT_FALSE(k.kernel(buffers, kBuffers, n));
+            ASSERT_TRUE(k.kernel(buffers, kBuffers - 1, n, backward));
+            ASSERT_TRUE(k.kernel(buffers, 0, n, backward));
+            ASSERT_FALSE(k.kernel(buffers, kBuffers, n, backward));
         }
     }
 }

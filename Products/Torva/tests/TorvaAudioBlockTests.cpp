@@ -12,10 +12,12 @@
 #include "SongSequencer.h"
 #include "VoiceManager.h"
 
+#include <algorithm>
 #include <bit>
 #include <cfenv>
 #include <functional>
 #include <random>
+#include <string>
 #include <thread>
 #include <xmmintrin.h>
 
@@ -500,6 +502,65 @@ TEST_F(AudioBlock, AnInPlaceHostStillDeliversItsInputToTheSamplerAndTheMeters)
     EXPECT_EQ(left, 0.5f);
     EXPECT_EQ(right, 0.25f);
     EXPECT_TRUE(m_host.OutputsAreSilent(64, 64)) << "the outputs are the instrument's";
+}
+
+// A host may hand another table of outputs with any block: the block clears
+// what the table it was given points at, in full, and leaves alone what only
+// an earlier table did. Tables alike from block to block are taken once;
+// one entry changed, a null table and the same table after it, a table laid
+// end to end after one whose outputs share cache sets, each must be taken
+// again.
+TEST_F(AudioBlock, EachBlockClearsTheOutputsOfTheTableItIsGivenAndNoOthers)
+{
+    std::vector<float> endToEnd(static_cast<size_t>(Torva::kNumOutputs) * kBlockSize);
+    std::vector<float> spare(kBlockSize);
+    float* host[Torva::kNumOutputs];
+    float* oneChanged[Torva::kNumOutputs];
+    float* laidEndToEnd[Torva::kNumOutputs];
+    for (int c = 0; c < Torva::kNumOutputs; ++c)
+    {
+        host[c] = oneChanged[c] = m_host.Output(c);
+        laidEndToEnd[c] = endToEnd.data() + static_cast<size_t>(c) * kBlockSize;
+    }
+    oneChanged[37] = spare.data();
+    struct Step
+    {
+        const char* name;
+        float** table;
+    };
+    const Step steps[] = {{"the host's table", host},          {"again", host},
+                          {"one entry changed", oneChanged},    {"the host's table back", host},
+                          {"laid end to end", laidEndToEnd},    {"no table", nullptr},
+                          {"laid end to end after none", laidEndToEnd}, {"the host's table last", host}};
+    for (const int32_t frames : {32, 47, 512})
+    {
+        for (const Step& step : steps)
+        {
+            SCOPED_TRACE(std::string(step.name) + ", blocks of " + std::to_string(frames));
+            m_host.FillOutputs(0.5f);
+            std::fill(endToEnd.begin(), endToEnd.end(), 0.5f);
+            std::fill(spare.begin(), spare.end(), 0.5f);
+            {
+                ScopedRealtimeCheck check("a block over another table");
+                m_torva->processReplacing(nullptr, step.table, frames);
+            }
+            const auto given = [&](const float* buffer) {
+                return step.table && std::find(step.table, step.table + Torva::kNumOutputs, buffer) !=
+                                         step.table + Torva::kNumOutputs;
+            };
+            const auto check = [&](const float* buffer, const char* what, int c) {
+                const uint32_t expected = given(buffer) ? 0u : std::bit_cast<uint32_t>(0.5f);
+                for (int32_t i = 0; i < frames; ++i)
+                    ASSERT_EQ(std::bit_cast<uint32_t>(buffer[i]), expected) << what << " " << c << " frame " << i;
+            };
+            for (int c = 0; c < Torva::kNumOutputs; ++c)
+            {
+                ASSERT_NO_FATAL_FAILURE(check(host[c], "host output", c));
+                ASSERT_NO_FATAL_FAILURE(check(laidEndToEnd[c], "end-to-end output", c));
+            }
+            ASSERT_NO_FATAL_FAILURE(check(spare.data(), "the spare output", 37));
+        }
+    }
 }
 
 // --- global modulation, buses and master

@@ -23,14 +23,14 @@ struct SSEZeroLanes
 
 } // namespace
 
-bool AllPositiveZeroSSE(const float* const* buffers, int count, unsigned n) noexcept
+bool AllPositiveZeroSSE(const float* const* buffers, int count, unsigned n, bool backward) noexcept
 {
-    return AllPositiveZeroOver<SSEZeroLanes>(buffers, count, n);
+    return AllPositiveZeroOver<SSEZeroLanes>(buffers, count, n, backward);
 }
 
-bool AllPositiveZero(const float* const* buffers, int count, unsigned n) noexcept
+bool AllPositiveZero(const float* const* buffers, int count, unsigned n, bool backward) noexcept
 {
     if (VFoundation::VAccelerate::GetSupportedInstructionSet().instructionSet == 1)
-        return AllPositiveZeroAVX(buffers, count, n);
-    return AllPositiveZeroSSE(buffers, count, n);
+        return AllPositiveZeroAVX(buffers, count, n, backward);
+    return AllPositiveZeroSSE(buffers, count, n, backward);
 }

@@ -42,12 +42,33 @@ inline bool IsPositiveZero(const float* samples, unsigned n) noexcept
     return bits == 0 && _mm_movemask_epi8(_mm_cmpeq_epi32(a, _mm_setzero_si128())) == 0xFFFF;
 }
 
+// True when every buffer given starts at the same place within its page:
+// the short runs of all of them then fall into the same few cache sets.
+// Audio thread.
+inline bool ShareCacheSets(const float* const* buffers, int count) noexcept
+{
+    constexpr uintptr_t kSetBits = 4096 - 64;
+    uintptr_t first = 0;
+    uintptr_t differ = 0;
+    for (int k = 0; k < count; ++k)
+    {
+        const auto at = reinterpret_cast<uintptr_t>(buffers[k]);
+        if (!first) first = at;
+        differ |= at ? at ^ first : 0;
+    }
+    return (differ & kSetBits) == 0;
+}
+
 // The first n samples of each of count buffers +0.0, null buffers skipped:
 // one pass of ORs over them all and one test at its end, so the loads of
 // every buffer are in flight together. The AVX kernel runs where the
-// accelerated kernels' switch selects AVX. Audio thread.
-bool AllPositiveZero(const float* const* buffers, int count, unsigned n) noexcept;
+// accelerated kernels' switch selects AVX. backward asks for the buffers
+// from the last to the first where the pass reads one after another (32
+// samples and above 64), for a caller that turns the order round each
+// block on buffers that share cache sets: the lines read last are the ones
+// still cached. The answer is the same either way. Audio thread.
+bool AllPositiveZero(const float* const* buffers, int count, unsigned n, bool backward = false) noexcept;
 // The two kernels behind it, for the tests; the AVX one only where the
 // processor has AVX. Audio thread.
-bool AllPositiveZeroSSE(const float* const* buffers, int count, unsigned n) noexcept;
-bool AllPositiveZeroAVX(const float* const* buffers, int count, unsigned n) noexcept;
+bool AllPositiveZeroSSE(const float* const* buffers, int count, unsigned n, bool backward = false) noexcept;
+bool AllPositiveZeroAVX(const float* const* buffers, int count, unsigned n, bool backward = false) noexcept;

@@ -29,7 +29,7 @@ struct AVXZeroLanes
 // On a line of its own: where the link happened to put it moved the idle
 // block's look by a twentieth from one build to the next.
 POSITIVE_ZERO_TARGET __attribute__((aligned(64))) bool AllPositiveZeroAVX(const float* const* buffers, int count,
-                                                                           unsigned n) noexcept
+                                                                           unsigned n, bool backward) noexcept
 {
-    return AllPositiveZeroOver<AVXZeroLanes>(buffers, count, n);
+    return AllPositiveZeroOver<AVXZeroLanes>(buffers, count, n, backward);
 }

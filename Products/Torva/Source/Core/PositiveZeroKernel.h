@@ -86,10 +86,41 @@ POSITIVE_ZERO_TARGET inline bool AllPositiveZeroInTurn(const float* const* buffe
     return bits == 0 && Lanes::AllZero(Lanes::Or(a, b));
 }
 
+// The buffers one after another, N samples each, N known here: N / kWidth - 1
+// aligned loads from the first aligned vector, which lies at most a vector
+// in, and the loads at the start and the end cover each buffer. No load
+// crosses a cache line but those two, which on outputs that share cache
+// sets keeps fewer misses of one set in flight.
+template <class Lanes, unsigned N, bool Backward>
+POSITIVE_ZERO_TARGET inline bool AllPositiveZeroInTurnOf(const float* const* buffers, int count) noexcept
+{
+    constexpr unsigned kWidth = Lanes::kWidth;
+    constexpr uintptr_t kAlignment = kWidth * sizeof(float);
+    static_assert(N % kWidth == 0 && N >= 2 * kWidth);
+    typename Lanes::Vector a = Lanes::Zero();
+    typename Lanes::Vector b = a;
+    typename Lanes::Vector c = a;
+    for (int k = 0; k < count; ++k)
+    {
+        const float* samples = buffers[Backward ? count - 1 - k : k];
+        if (!samples) continue;
+        const float* body = samples + (-reinterpret_cast<uintptr_t>(samples) & (kAlignment - 1)) / sizeof(float);
+        a = Lanes::Or(a, Lanes::Or(Lanes::Load(samples), Lanes::Load(samples + N - kWidth)));
+        unsigned i = 0;
+        for (; i + 2 * kWidth < N; i += 2 * kWidth)
+        {
+            b = Lanes::Or(b, Lanes::LoadAligned(body + i));
+            c = Lanes::Or(c, Lanes::LoadAligned(body + i + kWidth));
+        }
+        if (i + kWidth < N) b = Lanes::Or(b, Lanes::LoadAligned(body + i));
+    }
+    return Lanes::AllZero(Lanes::Or(a, Lanes::Or(b, c)));
+}
+
 // The buffers one after another, each read from an aligned body: one load at
 // its start and one at its end cover what the body leaves, reading a few
 // samples twice, which an OR does not mind.
-template <class Lanes>
+template <class Lanes, bool Backward>
 POSITIVE_ZERO_TARGET inline bool AllPositiveZeroInLine(const float* const* buffers, int count, unsigned n) noexcept
 {
     constexpr unsigned kWidth = Lanes::kWidth;
@@ -98,7 +129,7 @@ POSITIVE_ZERO_TARGET inline bool AllPositiveZeroInLine(const float* const* buffe
     uint32_t bits = 0;
     for (int k = 0; k < count; ++k)
     {
-        const float* samples = buffers[k];
+        const float* samples = buffers[Backward ? count - 1 - k : k];
         if (!samples) continue;
         if (n < kWidth)
         {
@@ -123,25 +154,10 @@ POSITIVE_ZERO_TARGET inline bool AllPositiveZeroInLine(const float* const* buffe
     return bits == 0 && Lanes::AllZero(all);
 }
 
-// True when every buffer given starts at the same place within its page:
-// the short runs of all of them then fall into the same few cache sets.
-inline bool ShareCacheSets(const float* const* buffers, int count) noexcept
-{
-    constexpr uintptr_t kSetBits = 4096 - 64;
-    uintptr_t first = 0;
-    uintptr_t differ = 0;
-    for (int k = 0; k < count; ++k)
-    {
-        const auto at = reinterpret_cast<uintptr_t>(buffers[k]);
-        if (!first) first = at;
-        differ |= at ? at ^ first : 0;
-    }
-    return (differ & kSetBits) == 0;
-}
-
 template <class Lanes>
 POSITIVE_ZERO_TARGET inline __attribute__((always_inline)) bool AllPositiveZeroOver(const float* const* buffers,
-                                                                                    int count, unsigned n) noexcept
+                                                                                    int count, unsigned n,
+                                                                                    bool backward) noexcept
 {
     // Above the short blocks the outputs come from the second-level cache
     // whatever their layout, and one buffer after another from aligned loads
@@ -149,7 +165,16 @@ POSITIVE_ZERO_TARGET inline __attribute__((always_inline)) bool AllPositiveZeroO
     // outputs laid end to end, as fast on outputs that share cache sets, and
     // a tenth faster at 4,096 on both.
     constexpr unsigned kInLineAbove = 64;
-    if (n > kInLineAbove) return AllPositiveZeroInLine<Lanes>(buffers, count, n);
+    if (n > kInLineAbove)
+        return backward ? AllPositiveZeroInLine<Lanes, true>(buffers, count, n)
+                        : AllPositiveZeroInLine<Lanes, false>(buffers, count, n);
+    // The idle 32-sample block's length, whatever the layout: on outputs
+    // that share cache sets a ninth faster than one buffer at a time, and
+    // end to end as fast as the pairs, without the look at the layout,
+    // which cost a third of the pass there.
+    if (n == 32)
+        return backward ? AllPositiveZeroInTurnOf<Lanes, 32, true>(buffers, count)
+                        : AllPositiveZeroInTurnOf<Lanes, 32, false>(buffers, count);
     // Buffers that start alike within their pages, as many hosts allocate
     // their outputs: on runs this short the pass of pairs keeps more lines
     // of the shared sets in flight than they hold, and one buffer at a time
@@ -159,9 +184,7 @@ POSITIVE_ZERO_TARGET inline __attribute__((always_inline)) bool AllPositiveZeroO
     if (n < kInTurnBelow && count > 2 && ShareCacheSets(buffers, count))
         return AllPositiveZeroInTurn<Lanes>(buffers, count, n);
     // The usual short blocks with their length fixed: the pass loses its
-    // tails and its loop, and on the idle 32-sample block's 64 outputs
-    // runs a third of the instructions.
-    if (n == 32) return AllPositiveZeroRun<Lanes>(buffers, count, 32);
+    // tails and its loop.
     if (n == 64) return AllPositiveZeroRun<Lanes>(buffers, count, 64);
     return AllPositiveZeroRun<Lanes>(buffers, count, n);
 }

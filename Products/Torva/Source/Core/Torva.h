@@ -1072,6 +1072,11 @@ private:
     // In the running block: signal may have reached the buses or channels
     // (voices, an aux bus or the master ran); and the block buffers written.
     bool m_busesWritten = false;
+    // The host's outputs in the channel table share cache sets
+    // (ShareCacheSets), so the block start looks at them in the order
+    // m_lookBackward gives, which turns round each block.
+    bool m_outputsShareSets = false;
+    bool m_lookBackward = false;
     uint32_t m_buffersWritten = 0;
     // The host outputs the running block wrote into, and those the last
     // block did (OutputsWritten).

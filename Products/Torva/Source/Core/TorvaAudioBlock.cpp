@@ -112,7 +112,7 @@ void Zero(float* buffer, unsigned n) noexcept
 // fails each on its own.
 constexpr unsigned kLookFirst = 64;
 
-void ZeroEach(float* const* buffers, int count, unsigned n) noexcept
+void ZeroEach(float* const* buffers, int count, unsigned n, bool backward = false) noexcept
 {
     if (!n) return;
     if (n > kLookFirst && VAccelerate::GetSupportedInstructionSet().instructionSet != 1)
@@ -120,7 +120,7 @@ void ZeroEach(float* const* buffers, int count, unsigned n) noexcept
         for (int c = 0; c < count; ++c) Zero(buffers[c], n);
         return;
     }
-    if (AllPositiveZero(buffers, count, n)) return;
+    if (AllPositiveZero(buffers, count, n, backward)) return;
     for (int c = 0; c < count; ++c)
         if (buffers[c] && !IsPositiveZero(buffers[c], n)) Zero(buffers[c], n);
 }
@@ -129,10 +129,11 @@ void ZeroEach(float* const* buffers, int count, unsigned n) noexcept
 // last block wrote hold its signal and are cleared without a look; the others
 // held +0 at its end, but a host may write into its buffers between blocks,
 // so each block looks at them all again. Short runs are all looked at in one
-// pass: taking the written ones out costs more than the look.
-void ZeroOutputs(float* const* outputs, uint64_t written, unsigned n) noexcept
+// pass: taking the written ones out costs more than the look. backward: the
+// look's order (AllPositiveZero).
+void ZeroOutputs(float* const* outputs, uint64_t written, unsigned n, bool backward) noexcept
 {
-    if (n <= kLookFirst) return ZeroEach(outputs, Torva::kNumOutputs, n);
+    if (n <= kLookFirst) return ZeroEach(outputs, Torva::kNumOutputs, n, backward);
     if (written == ~uint64_t{0})
     {
         for (int c = 0; c < Torva::kNumOutputs; ++c) Zero(outputs[c], n);
@@ -147,7 +148,7 @@ void ZeroOutputs(float* const* outputs, uint64_t written, unsigned n) noexcept
         Zero(outputs[c], n);
         looked[c] = nullptr;
     }
-    ZeroEach(looked, Torva::kNumOutputs, n);
+    ZeroEach(looked, Torva::kNumOutputs, n, backward);
 }
 
 // ZeroEach over the outputs of `look` alone; out of line, so a host block's
@@ -365,11 +366,19 @@ void Torva::RunBlock(float** inputs, float** outputs, unsigned frames, bool host
     m_buffersWritten = 0;
     m_outputsMarked = 0;
     m_auxWritten = 0;
-    // The buses' entries behind them were set with the buffers.
-    if (outputs)
-        std::memcpy(m_channelTable, outputs, sizeof(float*) * kNumOutputs);
-    else
+    // The buses' entries behind them were set with the buffers. Hosts pass
+    // the same table block after block: it is copied, and its layout judged,
+    // only when it changed.
+    if (!outputs)
+    {
         std::fill_n(m_channelTable, kNumOutputs, nullptr);
+        m_outputsShareSets = false;
+    }
+    else if (!std::equal(outputs, outputs + kNumOutputs, m_channelTable))
+    {
+        std::copy_n(outputs, kNumOutputs, m_channelTable);
+        m_outputsShareSets = ShareCacheSets(outputs, kNumOutputs);
+    }
     PreProcess(inputs, m_channelTable, frames, hostCall, true, look);
     if (m_engineLevelsClearRequested.load(std::memory_order_relaxed)) ClearEngineLevels();
     // Here, not in PreProcess: a locked-out host block runs that beside the
@@ -430,7 +439,12 @@ void Torva::PreProcess(float** inputs, float** channels, unsigned frames, bool t
     if (inPlace)
         for (int c = 0; c < kNumInputs; ++c) Copy(m_buffers[29 + c], inputs[c], frames);
     if (channels && look == ~uint64_t{0})
-        ZeroOutputs(channels, m_outputsWritten.load(std::memory_order_relaxed), frames);
+    {
+        // Where the outputs share cache sets only the lines the last look
+        // read last are still cached: this one reads those first.
+        m_lookBackward = m_outputsShareSets && !m_lookBackward;
+        ZeroOutputs(channels, m_outputsWritten.load(std::memory_order_relaxed), frames, m_lookBackward);
+    }
     else if (channels)
         ZeroLooked(channels, look, frames);
     // The host's MIDI and parameter changes wait for a normal host block: in
