@@ -1,6 +1,6 @@
-// Steady blocks in the step sequencer: an engine with nothing to play only
+// Steady blocks in the step sequencer: an engine with nothing due only
 // moves its last play position between the sub-blocks where its sixteenth
-// or its centre step moves. Two instances built alike hear the same blocks,
+// or its centre step moves or a step could fall due. Two instances built alike hear the same blocks,
 // one of them told which blocks are steady: after every sub-block both must
 // hold the same engine states and click, and have started and posted the
 // same notes, clicks and notices.
@@ -12,6 +12,7 @@
 #include "Step.h"
 #include "StepPattern.h"
 #include "StepSequencer.h"
+#include "SwingTemplate.h"
 #include "TimeInfo.h"
 #include "TorvaAudioBlockFixture.h"
 #include "Track.h"
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <iterator>
 #include <memory>
@@ -178,28 +180,6 @@ void Build(Twin& twin)
     twin.time->SetRecording(false);
 }
 
-class SteadySequencer : public InstrumentTest
-{
-protected:
-    void SetUp() override
-    {
-        VFoundation::VSeedSource::FixBaseSeed(42);
-        InstrumentTest::SetUp();
-        m_plain.Open();
-        m_steady.Open();
-    }
-    void TearDown() override
-    {
-        m_plain.Close();
-        m_steady.Close();
-        InstrumentTest::TearDown();
-        VFoundation::VSeedSource::UseClock();
-    }
-
-    Twin m_plain;
-    Twin m_steady;
-};
-
 // How a block is told to the steady instance.
 enum class Told
 {
@@ -219,6 +199,99 @@ struct Scene
     // The song position after block b; negative: played on.
     std::function<double(int b, double position)> jump = nullptr;
 };
+
+// What one scene in one block size started, and what each instance asked of each engine.
+struct Played
+{
+    size_t events = 0;
+    long subBlocks = 0;
+    long plain[8] = {};
+    long steady[8] = {};
+};
+
+class SteadySequencer : public InstrumentTest
+{
+protected:
+    void SetUp() override
+    {
+        VFoundation::VSeedSource::FixBaseSeed(42);
+        InstrumentTest::SetUp();
+        m_plain.Open();
+        m_steady.Open();
+    }
+    void TearDown() override
+    {
+        m_plain.Close();
+        m_steady.Close();
+        InstrumentTest::TearDown();
+        VFoundation::VSeedSource::UseClock();
+    }
+
+    // Builds both instances alike and plays the scene in blocks of `block`
+    // frames, comparing them after every sub-block.
+    Played Play(const Scene& scene, long block, void (*build)(Twin&))
+    {
+        Played played;
+        for (Twin* twin : {&m_plain, &m_steady})
+        {
+            build(*twin);
+            // Both sequencers draw the same numbers.
+            VFoundation::VSeedSource::FixBaseSeed(42);
+            twin->sequencer = std::make_unique<StepSequencer>(twin->torva);
+            twin->Take();
+            std::fill(std::begin(twin->torva->asked), std::end(twin->torva->asked), 0L);
+        }
+        const long samples = scene.seconds * 44100;
+        double position = 0.0;
+        bool same = true;
+        for (int b = 0; same && static_cast<long>(b) * block < samples; ++b)
+        {
+            const long frames = std::min(block, samples - static_cast<long>(b) * block);
+            const Told told = b % 5 == 4 ? Told::kNot : b % 3 == 2 ? Told::kAfterFirst : Told::kFromStart;
+            for (Twin* twin : {&m_plain, &m_steady})
+                if (scene.before) scene.before(b, position, *twin);
+            for (long start = 0; same && start < frames; start += 32)
+            {
+                const long length = std::min(32L, frames - start);
+                for (Twin* twin : {&m_plain, &m_steady})
+                {
+                    if (scene.within) scene.within(b, start, *twin);
+                    twin->time->SetSubBlockPosition(position);
+                }
+                m_plain.sequencer->Process(static_cast<double>(start), static_cast<double>(length),
+                                           static_cast<int>(start), static_cast<int>(start + length));
+                {
+                    ScopedRealtimeCheck check("a steady block's sub-block");
+                    StepSequencer& sequencer = *m_steady.sequencer;
+                    if (start == 0 && told == Told::kFromStart) sequencer.BeginSteadyBlock();
+                    sequencer.Process(static_cast<double>(start), static_cast<double>(length),
+                                      static_cast<int>(start), static_cast<int>(start + length));
+                    if (start == 0 && told == Told::kAfterFirst) sequencer.BeginSteadyBlock();
+                    if (start + length == frames && told != Told::kNot) sequencer.EndSteadyBlock();
+                }
+                for (Twin* twin : {&m_plain, &m_steady})
+                    twin->torva->GetMetronome().Process(static_cast<int32_t>(frames));
+                const std::vector<double> plain = m_plain.Snapshot(), steady = m_steady.Snapshot();
+                const std::vector<double> heard = m_plain.Take(), heardSteady = m_steady.Take();
+                same = plain == steady && heard == heardSteady;
+                EXPECT_EQ(plain, steady) << "block " << b << ", sub-block at " << start;
+                EXPECT_EQ(heard, heardSteady) << "block " << b << ", sub-block at " << start;
+                played.events += heard.size();
+                position += static_cast<double>(length) * (1.0 / 44100.0) * m_plain.time->GetTempo() / 60.0;
+                ++played.subBlocks;
+            }
+            if (const double to = scene.jump ? scene.jump(b, position) : -1.0; to >= 0.0) position = to;
+        }
+        std::copy(std::begin(m_plain.torva->asked), std::end(m_plain.torva->asked), played.plain);
+        std::copy(std::begin(m_steady.torva->asked), std::end(m_steady.torva->asked), played.steady);
+        return played;
+    }
+
+    Twin m_plain;
+    Twin m_steady;
+};
+
+const long kBlocks[] = {32, 300, 512, 4096};
 
 TEST_F(SteadySequencer, EnginesWithNothingToPlayCoastAndEverySubBlockEndsAsTheFullWalkLeavesIt)
 {
@@ -258,72 +331,171 @@ TEST_F(SteadySequencer, EnginesWithNothingToPlayCoastAndEverySubBlockEndsAsTheFu
              if (start == 96 && b % 13 == 5) twin.torva->SetEngineSelections({b % 8, uint64_t{1} << (b % 8)});
          }},
     };
-    const long blocks[] = {32, 300, 512, 4096};
     for (const Scene& scene : scenes)
-        for (const long block : blocks)
+        for (const long block : kBlocks)
         {
-            const std::string what = std::string(scene.name) + ", blocks of " + std::to_string(block);
-            SCOPED_TRACE(what);
-            for (Twin* twin : {&m_plain, &m_steady})
-            {
-                Build(*twin);
-                twin->sequencer = std::make_unique<StepSequencer>(twin->torva);
-                twin->Take();
-                std::fill(std::begin(twin->torva->asked), std::end(twin->torva->asked), 0L);
-            }
-            const long samples = scene.seconds * 44100;
-            double position = 0.0;
-            long subBlocks = 0;
-            size_t events = 0;
-            bool same = true;
-            for (int b = 0; same && static_cast<long>(b) * block < samples; ++b)
-            {
-                const long frames = std::min(block, samples - static_cast<long>(b) * block);
-                const Told told = b % 5 == 4 ? Told::kNot : b % 3 == 2 ? Told::kAfterFirst : Told::kFromStart;
-                for (Twin* twin : {&m_plain, &m_steady})
-                    if (scene.before) scene.before(b, position, *twin);
-                for (long start = 0; same && start < frames; start += 32)
-                {
-                    const long length = std::min(32L, frames - start);
-                    for (Twin* twin : {&m_plain, &m_steady})
-                    {
-                        if (scene.within) scene.within(b, start, *twin);
-                        twin->time->SetSubBlockPosition(position);
-                    }
-                    m_plain.sequencer->Process(static_cast<double>(start), static_cast<double>(length),
-                                               static_cast<int>(start), static_cast<int>(start + length));
-                    {
-                        ScopedRealtimeCheck check("a steady block's sub-block");
-                        StepSequencer& sequencer = *m_steady.sequencer;
-                        if (start == 0 && told == Told::kFromStart) sequencer.BeginSteadyBlock();
-                        sequencer.Process(static_cast<double>(start), static_cast<double>(length),
-                                          static_cast<int>(start), static_cast<int>(start + length));
-                        if (start == 0 && told == Told::kAfterFirst) sequencer.BeginSteadyBlock();
-                        if (start + length == frames && told != Told::kNot) sequencer.EndSteadyBlock();
-                    }
-                    for (Twin* twin : {&m_plain, &m_steady})
-                        twin->torva->GetMetronome().Process(static_cast<int32_t>(frames));
-                    const std::vector<double> plain = m_plain.Snapshot(), steady = m_steady.Snapshot();
-                    const std::vector<double> heard = m_plain.Take(), heardSteady = m_steady.Take();
-                    same = plain == steady && heard == heardSteady;
-                    EXPECT_EQ(plain, steady) << "block " << b << ", sub-block at " << start;
-                    EXPECT_EQ(heard, heardSteady) << "block " << b << ", sub-block at " << start;
-                    events += heard.size();
-                    position += static_cast<double>(length) * (1.0 / 44100.0) * m_plain.time->GetTempo() / 60.0;
-                    ++subBlocks;
-                }
-                if (const double to = scene.jump ? scene.jump(b, position) : -1.0; to >= 0.0) position = to;
-            }
-            // Each run starts notes and clicks; the steady instance leaves
-            // the walking engine's every sub-block to the full path, and the
-            // empty one's most (a fifth of the blocks are not steady).
-            EXPECT_GT(events, 0u);
-            EXPECT_EQ(m_steady.torva->asked[0], m_plain.torva->asked[0]);
-            EXPECT_EQ(m_plain.torva->asked[7], subBlocks);
+            SCOPED_TRACE(std::string(scene.name) + ", blocks of " + std::to_string(block));
+            const Played played = Play(scene, block, Build);
+            // Each run starts notes and clicks; the empty engine coasts
+            // through most sub-blocks (a fifth of the blocks are not steady).
+            EXPECT_GT(played.events, 0u);
+            EXPECT_EQ(played.plain[7], played.subBlocks);
             if (block >= 300)
             {
-                EXPECT_LT(m_steady.torva->asked[7] * 2, subBlocks) << "the empty engine does not coast";
+                EXPECT_LT(played.steady[7] * 2, played.subBlocks) << "the empty engine does not coast";
             }
+        }
+}
+
+// Eight engines that walk steps, each a way a step falls due between or on
+// the sub-blocks' bounds: 0 on the grid, shifted early and late (across the
+// pattern's wrap too), repeated and short; 1 swung; 2 drawing its
+// probabilities at 32nd steps; 3 a triplet pattern at a 3/2 multiplier;
+// 4 a long Trigger pattern resynced at the start; 5 a tie chain and a
+// suppressed pad; 6 a track shorter than its pattern; 7 erasing held notes.
+void BuildStepped(Twin& twin)
+{
+    Build(twin);
+    Torva& torva = *twin.torva;
+    const auto on = [&](int e, int t, int s, float shift = 0.5f) {
+        Step& step = *twin.Pattern(e).GetTrackPtr(t)->GetStep(s);
+        step.SetStepOn();
+        step.SetGraphStatus(Step::Shift, shift);
+        return &step;
+    };
+    for (int s = 0; s < 16; s += 4) on(0, 0, s);
+    on(0, 1, 6, 0.2f);
+    on(0, 2, 10, 0.95f);
+    on(0, 3, 2)->SetGraphStatus(Step::Repeats, 0.5f);
+    twin.Pattern(0).GetTrackPtr(3)->GetStep(2)->SetGraphStatus(Step::Duration, 0.3f);
+    on(0, 4, 15, 0.9f);
+    on(0, 5, 0, 0.1f);
+    SwingTemplate swing;
+    swing.SetNumberOfSteps(4);
+    const double offsets[] = {0.0, 0.8, -0.5, 0.3};
+    for (unsigned k = 0; k < 4; ++k) swing.SetStepValue(k, offsets[k]);
+    torva.GetEngine(1)->SetSwingTemplate(swing);
+    torva.GetEngine(1)->SetSwingTemplateDepth(0.75f);
+    for (int s = 1; s < 16; s += 2) on(1, 0, s);
+    on(1, 6, 9, 0.3f);
+    twin.Pattern(2).GetTrackPtr(0)->GetStep(0)->SetStepOff();
+    twin.Pattern(2).SetResolution(StepPattern::ThirtyTwoth);
+    twin.State(2).SetPatternPower(true);
+    for (int s = 1; s < 16; s += 2) on(2, 1, s)->SetGraphStatus(Step::Probability, 0.5f);
+    on(3, 0, 0);
+    on(3, 1, 5, 0.8f);
+    on(3, 2, 11, 0.35f);
+    twin.Pattern(4).SetNumberOfSteps(64, true);
+    on(4, 0, 0);
+    on(4, 3, 7, 0.7f);
+    on(4, 3, 40, 0.05f);
+    twin.State(5).SetCurrentPattern(0);
+    on(5, 0, 4);
+    on(5, 0, 5)->SetTied();
+    on(5, 0, 6)->SetTied();
+    on(5, 1, 9);
+    twin.State(5).SetPadSuppressed(3, 1);
+    twin.Pattern(6).SetNumberOfSteps(16, true);
+    twin.Pattern(6).GetTrackPtr(2)->SetTrackLength(3);
+    on(6, 2, 1);
+    on(6, 0, 8, 0.6f);
+    on(7, 0, 3);
+    torva.GetEngine(7)->SetPadMode(Engine::Normal);
+    twin.State(7).SetNoteEraseEnabled(true);
+    // Held: the walk posts each step it passes to be erased (the synth's
+    // queue is never drained here, so the step stays on).
+    twin.State(7).DoNoteOn(0, 100, 0.0);
+}
+
+// Where engine 0's song position in sixteenths stands in its 16-step pattern.
+double PlaceOfEngine0(Twin& twin)
+{
+    const double t = twin.State(0).GetLastPlaybackPosition();
+    return t < 0.0 ? -1.0 : std::fmod(t, 16.0);
+}
+
+TEST_F(SteadySequencer, EnginesWithStepsCoastBetweenThemAndStartEveryNoteOnItsSubBlock)
+{
+    const Scene scenes[] = {
+        {"plain", 8},
+        {"tempo changes", 8,
+         [](int b, double, Twin& twin) {
+             const double tempi[] = {120.0, 97.0, 173.25, 61.0};
+             twin.time->SetTempo(tempi[b / 23 % 4]);
+         }},
+        {"loop wraps", 8, nullptr, nullptr,
+         [](int, double position) { return position >= 9.5 ? position - 8.25 : -1.0; }},
+        {"shifts edited", 8,
+         [](int b, double, Twin& twin) {
+             if (b == 17) twin.Pattern(0).GetTrackPtr(1)->GetStep(6)->SetGraphStatus(Step::Shift, 0.8f);
+             if (b == 41) twin.Pattern(1).GetTrackPtr(6)->GetStep(9)->SetGraphStatus(Step::Shift, 0.05f);
+         },
+         [](int, long, Twin& twin) {
+             // Just before its grid time the late step is put back on the
+             // grid, which moves no count; later in the cycle it is moved
+             // late again.
+             Step& late = *twin.Pattern(0).GetTrackPtr(2)->GetStep(10);
+             const double place = PlaceOfEngine0(twin);
+             if (place >= 9.97 && place < 9.99 && late.GetGraphStatus(Step::Shift) != 0.5f)
+                 late.SetGraphStatus(Step::Shift, 0.5f);
+             if (place >= 2.0 && place < 3.0 && late.GetGraphStatus(Step::Shift) == 0.5f)
+                 late.SetGraphStatus(Step::Shift, 0.95f);
+             // An early step pushed late while its window nears.
+             Step& early = *twin.Pattern(0).GetTrackPtr(1)->GetStep(6);
+             if (place >= 4.9 && place < 5.0) early.SetGraphStatus(Step::Shift, 0.7f);
+             if (place >= 12.0 && place < 12.1) early.SetGraphStatus(Step::Shift, 0.2f);
+             // A late step pulled earlier, into the stretch before its old time.
+             Step& last = *twin.Pattern(0).GetTrackPtr(4)->GetStep(15);
+             if (place >= 15.25 && place < 15.3 && last.GetGraphStatus(Step::Shift) != 0.7f)
+                 last.SetGraphStatus(Step::Shift, 0.7f);
+             if (place >= 3.0 && place < 4.0 && last.GetGraphStatus(Step::Shift) != 0.9f)
+                 last.SetGraphStatus(Step::Shift, 0.9f);
+         }},
+        {"steps and ties switched", 8,
+         [](int b, double, Twin& twin) {
+             Step& tied = *twin.Pattern(5).GetTrackPtr(0)->GetStep(6);
+             if (b % 7 == 3) tied.IsTiedToPrevious() ? tied.SetUnTied() : tied.SetTied();
+         },
+         [](int, long, Twin& twin) {
+             // A step comes on just ahead of the window, in a coasting stretch.
+             Step& step = *twin.Pattern(0).GetTrackPtr(6)->GetStep(13);
+             const double place = PlaceOfEngine0(twin);
+             if (place >= 12.6 && place < 12.9 && !step.IsStepOn()) step.SetStepOn();
+             if (place >= 5.0 && place < 6.0 && step.IsStepOn()) step.SetStepOff();
+         }},
+        {"swing edited", 8, [](int b, double, Twin& twin) {
+             if (b == 29) twin.torva->GetEngine(1)->SetSwingTemplateDepth(0.3f);
+             if (b == 61) twin.torva->GetEngine(1)->SetSwingTemplateDepth(1.0f);
+             if (b == 45)
+             {
+                 SwingTemplate swing;
+                 swing.SetNumberOfSteps(3);
+                 swing.SetStepValue(1, -0.9);
+                 swing.SetStepValue(2, 0.6);
+                 twin.torva->GetEngine(1)->SetSwingTemplate(swing);
+             }
+         }},
+        {"power, resync and the shown engine moved", 8,
+         [](int b, double, Twin& twin) {
+             if (b == 19) twin.State(4).SetNeedsResync(true);
+             if (b == 37) twin.State(0).SetPatternPower(false);
+             if (b == 53) twin.State(0).SetPatternPower(true);
+         },
+         [](int b, long start, Twin& twin) {
+             if (start == 96 && b % 13 == 5) twin.torva->SetEngineSelections({b % 8, uint64_t{1} << (b % 8)});
+         }},
+    };
+    for (const Scene& scene : scenes)
+        for (const long block : kBlocks)
+        {
+            SCOPED_TRACE(std::string(scene.name) + ", blocks of " + std::to_string(block));
+            const Played played = Play(scene, block, BuildStepped);
+            EXPECT_GT(played.events, 0u);
+            if (block < 300) continue;
+            // Blocks of a few sub-blocks take the full path on their first;
+            // between steps the walking engines coast through most others.
+            for (const int e : {0, 1, 2, 3, 4, 5})
+                EXPECT_LT(played.steady[e] * 2, played.plain[e]) << "engine " << e << " does not coast";
         }
 }
 

@@ -114,6 +114,7 @@ void StepSequencer::Process(double, double length, int, int) noexcept
                            StepPattern::GetSettingsRevision(),
                            Track::GetLayoutRevision(),
                            Step::GetOnRevision(),
+                           Step::GetShiftRevision(),
                            call.currentEngine,
                            call.preroll,
                            time->IsRecording()};
@@ -156,7 +157,11 @@ bool StepSequencer::Coast(Coasting& coasting, double position) noexcept
     {
         double w = coasting.last;
         if (w < 0.0 || w > t1) w = t0;
-        same = RoundHalfAway((w + coasting.offset) * coasting.resolution) == coasting.centre;
+        const double x0 = (w + coasting.offset) * coasting.resolution;
+        const double x1 = (t1 + coasting.offset) * coasting.resolution;
+        // Every step time before `from` lies behind this window and none
+        // from there on before `due` in it: the walk's bounds, as it tests them.
+        same = RoundHalfAway(x0) == coasting.centre && x0 >= coasting.from && !(coasting.due < x1 - kOnTheBound);
     }
     if (!same)
     {
@@ -347,16 +352,60 @@ void StepSequencer::ProcessEngine(unsigned engine, const Call& call) noexcept
     }
     ReadAndPlayStep(engine, current, view, time, a16, w, t1);
     state->SetLastPlayPosition(t1);
-    // Nothing to walk and the resyncs taken: until the sixteenth or the
-    // centre step moves, the walk only sees what this call left.
+    // The resyncs taken, and nothing to walk or only steps on at places
+    // (no short track's loop, nothing recorded or erased): until the
+    // sixteenth or the centre step moves or a step could fall due, the walk
+    // only sees what this call left.
     const ShiftExtent& extent = m_kept[engine].extent;
-    if (m_steady && (!pattern || (extent.walked == 0 && !time->IsRecording())))
+    if (!m_steady) return;
+    const double offset = state->GetProcessOffset();
+    const double resolution = extent.resolution;
+    Coasting coasting{state, multiplier, known.window, offset, resolution,
+                      t1, q, RoundHalfAway((w + offset) * resolution), true};
+    if (pattern && (extent.walked != 0 || time->IsRecording()))
     {
-        const double offset = state->GetProcessOffset();
-        const double resolution = extent.resolution;
-        m_coasting[engine] = {state, multiplier, known.window, offset, resolution,
-                              t1, q, RoundHalfAway((w + offset) * resolution), true};
+        if (time->IsRecording() || !extent.placed || (view.padMode == Engine::Normal && state->IsNoteEraseEnabled()))
+            return;
+        // As the walk's window ends; a sixteenth spans `resolution` steps.
+        const double x1 = (t1 + offset) * resolution;
+        constexpr double kFarStep = 0x1p52;
+        if (!(std::fabs(x1) < kFarStep) || !(resolution > 0.0 && resolution < 1024.0)) return;
+        coasting.from = x1;
+        coasting.due = NextDue(view, extent, x1 - kOnTheBound, x1 + resolution);
     }
+    m_coasting[engine] = coasting;
+}
+
+double StepSequencer::NextDue(const EngineView& view, const ShiftExtent& extent, double from, double until) noexcept
+{
+    // ReadAndPlayStep's sums of a step's time, so the bound is the walk's.
+    const SwingTemplate& swing = view.owner->GetSwingTemplate();
+    const unsigned swingSteps = std::max(1u, swing.GetNumberOfSteps());
+    const double depth = view.depth;
+    // A time sits within a swing (at most the depth) and a shift (one step)
+    // of its candidate: a candidate `reach` past another is later than all its times.
+    const auto reach = static_cast<int64_t>(std::ceil(std::fabs(depth))) + 2;
+    const auto n = static_cast<int64_t>(extent.steps);
+    const int64_t first = static_cast<int64_t>(std::floor(from)) - reach;
+    const int64_t end = static_cast<int64_t>(std::ceil(until)) + reach;
+    double due = static_cast<double>(end + 1 - reach);
+    int64_t l = PositiveModulo(first, n);
+    for (int64_t c = first; c <= end && static_cast<double>(c - reach) <= due; ++c, l = l + 1 == n ? 0 : l + 1)
+    {
+        const Place& place = extent.places[l];
+        if (place.on == 0) continue;
+        const double base = swing.GetStepValue(static_cast<unsigned>(l) % swingSteps) * depth;
+        const double grid = static_cast<double>(c) + base;
+        if (grid >= from) due = std::min(due, grid);
+        for (uint64_t rest = place.on; rest != 0; rest &= rest - 1)
+        {
+            const Row& row = extent.rows[std::countr_zero(rest)];
+            if (l >= row.allocated) continue;
+            const double at = grid + (row.steps[l].GetGraphStatus(Step::Shift) * 2.0 - 1.0);
+            if (at >= from) due = std::min(due, at);
+        }
+    }
+    return due;
 }
 
 void StepSequencer::Refresh(ShiftExtent& extent, const StepPattern* pattern) noexcept

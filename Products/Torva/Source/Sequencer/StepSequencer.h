@@ -48,9 +48,9 @@ public:
     // and extents anew as Process would. Audio thread.
     bool NothingDueWithin(unsigned frames) noexcept;
     // Around the sub-blocks of a steady block, where nothing but the
-    // sequencer writes the engines' states: an engine with nothing to play
-    // then only moves its last play position, until its sixteenth or its
-    // centre step moves. Audio thread.
+    // sequencer writes the engines' states: an engine with nothing due then
+    // only moves its last play position, until its sixteenth or its centre
+    // step moves or a step could fall due. Audio thread.
     void BeginSteadyBlock() noexcept;
     void EndSteadyBlock() noexcept;
 
@@ -224,8 +224,11 @@ private:
 
     // What an engine's full call in a steady block left that its next
     // sub-block must give again to do nothing but move the last play
-    // position: its sixteenth and (powered) centre step, from the same sums.
-    // No state: the next sub-block takes the full path.
+    // position: its sixteenth and (powered) centre step, from the same sums,
+    // a window that starts at or past the end of that call's (from) and ends
+    // before the earliest time a step could fall due (due; both in pattern
+    // steps, infinite while nothing is walked). No state: the next sub-block
+    // takes the full path.
     struct Coasting
     {
         EngineState* state = nullptr;
@@ -237,6 +240,8 @@ private:
         int64_t sixteenth = 0;
         int64_t centre = 0;
         bool powered = false;
+        double from = -std::numeric_limits<double>::infinity();
+        double due = std::numeric_limits<double>::infinity();
     };
     // What every coasting engine holds under: the call's values and the
     // counts of edits to what an engine may have to play.
@@ -250,6 +255,7 @@ private:
         uint32_t settings = 0;
         uint32_t layout = 0;
         uint32_t on = 0;
+        uint32_t shifts = 0;
         int currentEngine = -1;
         bool preroll = false;
         bool recording = false;
@@ -258,6 +264,11 @@ private:
     // Whether the engine's sub-block at that song position only moves its
     // last play position; if so it moves it. Audio thread.
     static bool Coast(Coasting& coasting, double position) noexcept;
+    // The earliest time, in pattern steps, at or past `from` at which a step
+    // on in the extent's places could fall due: its own time or its grid's
+    // (a Shift written back to the grid moves no count); candidates past
+    // `until` only bound it. Audio thread.
+    static double NextDue(const EngineView& view, const ShiftExtent& extent, double from, double until) noexcept;
 
     IStepSequencerDelegate* m_delegate = nullptr;
     StepTime m_stepTime;
