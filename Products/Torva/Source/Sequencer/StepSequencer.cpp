@@ -215,21 +215,13 @@ bool StepSequencer::NothingDueWithin(unsigned frames) noexcept
         const double x0 = (from + off) * res - kMargin;
         const double x1 = (t0 + static_cast<double>(frames) / a16 + off) * res + kMargin;
         if (!(x0 <= x1) || !std::isfinite(x0) || !std::isfinite(x1)) return false;
-        const SwingTemplate& swing = owner->GetSwingTemplate();
-        const unsigned swingSteps = std::max(1u, swing.GetNumberOfSteps());
-        const double depth = view.depth;
-        // A step sits within a swing (at most the depth) and a shift (one step) of its place.
-        const auto reach = static_cast<int64_t>(std::ceil(std::fabs(depth))) + 2;
-        const auto n = static_cast<int64_t>(extent.steps);
-        const int64_t first = static_cast<int64_t>(std::floor(x0)) - reach;
-        const int64_t end = static_cast<int64_t>(std::ceil(x1)) + reach;
-        for (int64_t c = first; c <= end; ++c)
+        const Candidates candidates = CandidatesBetween(view, extent, x0, x1);
+        for (int64_t c = candidates.first; c <= candidates.end; ++c)
         {
-            const int64_t l = PositiveModulo(c, n);
+            const int64_t l = PositiveModulo(c, candidates.steps);
             const Place& place = extent.places[l];
             if (!(place.lowest <= place.highest)) continue;
-            const double grid =
-                static_cast<double>(c) + swing.GetStepValue(static_cast<unsigned>(l) % swingSteps) * depth;
+            const double grid = candidates.Grid(c, l);
             if (grid + (place.highest * 2.0 - 1.0) >= x0 && grid + (place.lowest * 2.0 - 1.0) < x1) return false;
         }
     }
@@ -378,24 +370,19 @@ void StepSequencer::ProcessEngine(unsigned engine, const Call& call) noexcept
 
 double StepSequencer::NextDue(const EngineView& view, const ShiftExtent& extent, double from, double until) noexcept
 {
-    // ReadAndPlayStep's sums of a step's time, so the bound is the walk's.
-    const SwingTemplate& swing = view.owner->GetSwingTemplate();
-    const unsigned swingSteps = std::max(1u, swing.GetNumberOfSteps());
-    const double depth = view.depth;
-    // A time sits within a swing (at most the depth) and a shift (one step)
-    // of its candidate: a candidate `reach` past another is later than all its times.
-    const auto reach = static_cast<int64_t>(std::ceil(std::fabs(depth))) + 2;
-    const auto n = static_cast<int64_t>(extent.steps);
-    const int64_t first = static_cast<int64_t>(std::floor(from)) - reach;
-    const int64_t end = static_cast<int64_t>(std::ceil(until)) + reach;
-    double due = static_cast<double>(end + 1 - reach);
-    int64_t l = PositiveModulo(first, n);
-    for (int64_t c = first; c <= end && static_cast<double>(c - reach) <= due; ++c, l = l + 1 == n ? 0 : l + 1)
+    // ReadAndPlayStep's sums of a step's time, so the bound is the walk's. A
+    // candidate `reach` past another is later than all that one's times.
+    const Candidates candidates = CandidatesBetween(view, extent, from, until);
+    const int64_t reach = candidates.reach;
+    const int64_t n = candidates.steps;
+    double due = static_cast<double>(candidates.end + 1 - reach);
+    int64_t l = PositiveModulo(candidates.first, n);
+    for (int64_t c = candidates.first; c <= candidates.end && static_cast<double>(c - reach) <= due;
+         ++c, l = l + 1 == n ? 0 : l + 1)
     {
         const Place& place = extent.places[l];
         if (place.on == 0) continue;
-        const double base = swing.GetStepValue(static_cast<unsigned>(l) % swingSteps) * depth;
-        const double grid = static_cast<double>(c) + base;
+        const double grid = candidates.Grid(c, l);
         if (grid >= from) due = std::min(due, grid);
         for (uint64_t rest = place.on; rest != 0; rest &= rest - 1)
         {
@@ -406,6 +393,25 @@ double StepSequencer::NextDue(const EngineView& view, const ShiftExtent& extent,
         }
     }
     return due;
+}
+
+StepSequencer::Candidates StepSequencer::CandidatesBetween(const EngineView& view, const ShiftExtent& extent,
+                                                          double from, double until) noexcept
+{
+    Candidates candidates;
+    candidates.swing = &view.owner->GetSwingTemplate();
+    candidates.swingSteps = std::max(1u, candidates.swing->GetNumberOfSteps());
+    candidates.depth = view.depth;
+    candidates.reach = static_cast<int64_t>(std::ceil(std::fabs(view.depth))) + 2;
+    candidates.steps = static_cast<int64_t>(extent.steps);
+    candidates.first = static_cast<int64_t>(std::floor(from)) - candidates.reach;
+    candidates.end = static_cast<int64_t>(std::ceil(until)) + candidates.reach;
+    return candidates;
+}
+
+double StepSequencer::Candidates::Grid(int64_t c, int64_t l) const noexcept
+{
+    return static_cast<double>(c) + swing->GetStepValue(static_cast<unsigned>(l) % swingSteps) * depth;
 }
 
 void StepSequencer::Refresh(ShiftExtent& extent, const StepPattern* pattern) noexcept

@@ -16,6 +16,7 @@ class Pad;
 class EngineState;
 class Step;
 class StepPattern;
+class SwingTemplate;
 class Track;
 class TimeInfo;
 
@@ -269,6 +270,23 @@ private:
     // (a Shift written back to the grid moves no count); candidates past
     // `until` only bound it. Audio thread.
     static double NextDue(const EngineView& view, const ShiftExtent& extent, double from, double until) noexcept;
+    // The candidate places of the steps that could lie between two times in
+    // pattern steps: a step lies within a swing (at most the depth) and a
+    // shift (one step) of its place, so candidates run `reach` either side.
+    struct Candidates
+    {
+        const SwingTemplate* swing = nullptr;
+        unsigned swingSteps = 1;
+        double depth = 0.0;
+        int64_t reach = 0;
+        int64_t steps = 0;
+        int64_t first = 0;
+        int64_t end = 0;
+        // Place l's time on the grid as candidate c, by the walk's sums.
+        double Grid(int64_t c, int64_t l) const noexcept;
+    };
+    static Candidates CandidatesBetween(const EngineView& view, const ShiftExtent& extent, double from,
+                                        double until) noexcept;
 
     IStepSequencerDelegate* m_delegate = nullptr;
     StepTime m_stepTime;
