@@ -283,8 +283,10 @@ private:
         int64_t first = 0;
         int64_t end = 0;
         // Place l's time on the grid as candidate c, by the walk's sums.
+        // Audio thread.
         double Grid(int64_t c, int64_t l) const noexcept;
     };
+    // The candidates for the times from `from` to `until`. Audio thread.
     static Candidates CandidatesBetween(const EngineView& view, const ShiftExtent& extent, double from,
                                         double until) noexcept;
 
