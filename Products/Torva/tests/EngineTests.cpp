@@ -550,8 +550,13 @@ TEST(Engine, NamesReadWhileAnotherThreadRenamesAreWholeStrings)
     Engine engine(0, nullptr, reinterpret_cast<VDSP::SongInfo*>(record));
     const std::string shortName = "Kick";
     const std::string longName(63, 'L');
-    engine.SetName(VFixedString<64>(shortName.c_str()));
-    engine.SetKitName(VFixedString<64>(shortName.c_str()));
+    // The long name first: a reader running ahead of a rename meets the old
+    // bytes past its NUL, and the default name's would not be these names'.
+    for (const std::string* name : {&longName, &shortName})
+    {
+        engine.SetName(VFixedString<64>(name->c_str()));
+        engine.SetKitName(VFixedString<64>(name->c_str()));
+    }
     std::atomic<bool> stop{false};
     std::thread audio([&] {
         TorvaTest::ScopedRealtimeCheck check("engine renames");
