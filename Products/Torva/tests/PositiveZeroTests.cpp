@@ -1,5 +1,5 @@
 // The one-pass test that several buffers hold only +0.0: every sample of every
-// buffer counts, at any alignment and length, with either kernel, in either
+// buffer counts, at any alignment and length, with every kernel, in either
 // order, laid out apart, alike within their pages or end to end, and nothing
 // past the length or behind a null pointer does.
 #include "PositiveZero.h"
@@ -37,14 +37,26 @@ struct Kernels
     int set;
 };
 
+// The switch, told whether the buffers share cache sets: above 64 samples
+// that picks the AVX-512 kernel where there is one, whatever their layout.
+template <bool ShareCacheSets>
+bool Switch(const float* const* buffers, int count, unsigned n, bool backward) noexcept
+{
+    return AllPositiveZero(buffers, count, n, backward, ShareCacheSets);
+}
+
 std::vector<Kernels> AvailableKernels()
 {
-    std::vector<Kernels> kernels = {{"SSE", AllPositiveZeroSSE, -1}, {"the switch on SSE", AllPositiveZero, 0}};
+    std::vector<Kernels> kernels = {{"SSE", AllPositiveZeroSSE, -1},
+                                    {"the switch on SSE", Switch<false>, 0},
+                                    {"the switch on SSE, sharing sets", Switch<true>, 0}};
     if (VAccelerate::SelectInstructionSetForTesting(1))
     {
         kernels.push_back({"AVX", AllPositiveZeroAVX, -1});
-        kernels.push_back({"the switch on AVX", AllPositiveZero, 1});
+        kernels.push_back({"the switch on AVX", Switch<false>, 1});
+        kernels.push_back({"the switch on AVX, sharing sets", Switch<true>, 1});
     }
+    if (HasAllPositiveZeroAVX512()) kernels.push_back({"AVX-512", AllPositiveZeroAVX512, -1});
     return kernels;
 }
 

@@ -66,9 +66,18 @@ inline bool ShareCacheSets(const float* const* buffers, int count) noexcept
 // from the last to the first where the pass reads one after another (32
 // samples and above 64), for a caller that turns the order round each
 // block on buffers that share cache sets: the lines read last are the ones
-// still cached. The answer is the same either way. Audio thread.
-bool AllPositiveZero(const float* const* buffers, int count, unsigned n, bool backward = false) noexcept;
-// The two kernels behind it, for the tests; the AVX one only where the
+// still cached. The answer is the same either way. shareCacheSets: the
+// caller knows the buffers do (ShareCacheSets), which above 64 samples picks
+// the AVX-512 kernel where the switch selects AVX and the processor has it.
+// Audio thread.
+bool AllPositiveZero(const float* const* buffers, int count, unsigned n, bool backward = false,
+                     bool shareCacheSets = false) noexcept;
+// The kernels behind it, for the tests; the AVX one only where the
 // processor has AVX. Audio thread.
 bool AllPositiveZeroSSE(const float* const* buffers, int count, unsigned n, bool backward = false) noexcept;
 bool AllPositiveZeroAVX(const float* const* buffers, int count, unsigned n, bool backward = false) noexcept;
+// The AVX-512 kernel, which the switch on AVX runs above 64 samples, only
+// where HasAllPositiveZeroAVX512 is true. Audio thread.
+bool AllPositiveZeroAVX512(const float* const* buffers, int count, unsigned n, bool backward = false) noexcept;
+// Whether the processor and the system run AVX-512F.
+bool HasAllPositiveZeroAVX512() noexcept;
