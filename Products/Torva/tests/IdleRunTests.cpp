@@ -12,6 +12,7 @@
 #include "MessageType.h"
 #include "Modulator.h"
 #include "Pad.h"
+#include "Sampler.h"
 #include "ScopedRealtimeCheck.h"
 #include "StepPattern.h"
 #include "TorvaTestSupport.h"
@@ -691,6 +692,50 @@ TEST_F(IdleRun, TheOnePassLookAtTheOutputsFindsEveryMarkLeftSinceTheLastBlock)
                 if (HasFatalFailure()) break;
             }
     }
+}
+
+// The export's own blocks look only at the outputs their last block wrote:
+// the sampler's thru must count among them while it writes, or its signal
+// would stay behind in a block that heard none. Without the thru, the
+// pair is looked at like every other output.
+TEST_F(IdleRun, TheThrusSignalLeavesTheExportsKeptBuffersWithTheInput)
+{
+    constexpr unsigned kBlock = 512;
+    Torva& torva = Open(m_host, static_cast<int32_t>(kBlock));
+    std::vector<std::vector<float>> storage(Torva::kNumOutputs + Torva::kNumInputs, std::vector<float>(kBlock, 0.5f));
+    float* outputs[Torva::kNumOutputs];
+    for (int c = 0; c < Torva::kNumOutputs; ++c) outputs[c] = storage[static_cast<size_t>(c)].data();
+    float* inputs[Torva::kNumInputs] = {storage[Torva::kNumOutputs].data(), storage[Torva::kNumOutputs + 1].data()};
+    EditorsHeld held{&torva};
+    // Blocks 1 and 2 hear the input through; 3 to 5 hear silence, with the
+    // thru off from block 4.
+    for (int b = 0; b < 6; ++b)
+    {
+        if (b == 1)
+        {
+            // The host's input: the thru never feeds the master back into itself.
+            torva.GetMessagePort()->PostGlobalMessageToSynth(MT::e_samplerSetRecordSource,
+                                                             {VFoundation::VValue(Sampler::kRecordSourceExternal)});
+            torva.GetMessagePort()->PostGlobalMessageToSynth(MT::e_samplerSetThruMode, {VFoundation::VValue(true)});
+        }
+        if (b == 4)
+            torva.GetMessagePort()->PostGlobalMessageToSynth(MT::e_samplerSetThruMode, {VFoundation::VValue(false)});
+        for (int c = 0; c < Torva::kNumInputs; ++c)
+            for (unsigned i = 0; i < kBlock; ++i)
+                inputs[c][i] = b == 1 || b == 2 ? 0.25f * std::sin(0.01f * static_cast<float>(i + 1 + c)) : 0.0f;
+        {
+            TorvaTest::ScopedRealtimeCheck check("an export block");
+            torva.Process(inputs, outputs, kBlock, false, b > 0);
+        }
+        bool heard = false;
+        for (unsigned i = 0; i < kBlock; ++i) heard |= outputs[0][i] != 0.0f;
+        EXPECT_EQ(heard, b == 1 || b == 2) << "block " << b;
+        for (int c = b == 1 || b == 2 ? 2 : 0; c < Torva::kNumOutputs; ++c)
+            for (unsigned i = 0; i < kBlock; ++i)
+                ASSERT_EQ(std::bit_cast<uint32_t>(outputs[c][i]), 0u)
+                    << "block " << b << " output " << c << " frame " << i;
+    }
+    held.Release();
 }
 
 // An effect on a bus the mix cannot hear leaves the block idle; on one it

@@ -813,8 +813,9 @@ private:
     // The MIDI-received flag and the host's parameter changes into the bindings.
     void TakeHostInput() noexcept;
     // The input meters raised from the inputs' first frames; whether they all
-    // hold +0. Touches only the meters' atomics.
-    bool RaiseInputPeaks(const float* const* inputs, unsigned frames) noexcept;
+    // hold +0. Touches only the meters' atomics. backward: the look's order
+    // (AllPositiveZero).
+    bool RaiseInputPeaks(const float* const* inputs, unsigned frames, bool backward = false) noexcept;
     // The engines' peaks to 0 and the request taken. Audio thread, or a
     // thread holding the synth lock.
     void ClearEngineLevels() noexcept;
@@ -848,6 +849,10 @@ private:
     // `silent`: the sub-block is an idle run, in which no stage wrote a channel.
     void ProcessSampler(float** inputs, float** channels, unsigned start, unsigned length,
                         bool silent = false) noexcept;
+    // The idle run's sub-blocks from `start`, the first planned, for their
+    // time alone: the position and cycle wraps come out as the sub-blocks
+    // would make them, bit for bit. The run's end. Audio thread.
+    unsigned CutIdleRun(unsigned start, unsigned limit, unsigned frames, SubBlockPlan plan) noexcept;
     // Runs the sub-blocks from `start` as one while they stay idle; the end.
     unsigned RunIdle(float** inputs, float** channels, unsigned start, SubBlockPlan plan, unsigned frames,
                      unsigned heardBuses) noexcept;

@@ -112,7 +112,7 @@ void Zero(float* buffer, unsigned n) noexcept
 // fails each on its own.
 constexpr unsigned kLookFirst = 64;
 
-void ZeroEach(float* const* buffers, int count, unsigned n, bool backward = false) noexcept
+void ZeroEach(float* const* buffers, int count, unsigned n, bool backward = false, bool shareCacheSets = false) noexcept
 {
     if (!n) return;
     if (n > kLookFirst && VAccelerate::GetSupportedInstructionSet().instructionSet != 1)
@@ -120,7 +120,7 @@ void ZeroEach(float* const* buffers, int count, unsigned n, bool backward = fals
         for (int c = 0; c < count; ++c) Zero(buffers[c], n);
         return;
     }
-    if (AllPositiveZero(buffers, count, n, backward)) return;
+    if (AllPositiveZero(buffers, count, n, backward, shareCacheSets)) return;
     for (int c = 0; c < count; ++c)
         if (buffers[c] && !IsPositiveZero(buffers[c], n)) Zero(buffers[c], n);
 }
@@ -129,11 +129,11 @@ void ZeroEach(float* const* buffers, int count, unsigned n, bool backward = fals
 // last block wrote hold its signal and are cleared without a look; the others
 // held +0 at its end, but a host may write into its buffers between blocks,
 // so each block looks at them all again. Short runs are all looked at in one
-// pass: taking the written ones out costs more than the look. backward: the
-// look's order (AllPositiveZero).
-void ZeroOutputs(float* const* outputs, uint64_t written, unsigned n, bool backward) noexcept
+// pass: taking the written ones out costs more than the look. backward and
+// shareCacheSets: the look's order and the outputs' layout (AllPositiveZero).
+void ZeroOutputs(float* const* outputs, uint64_t written, unsigned n, bool backward, bool shareCacheSets) noexcept
 {
-    if (n <= kLookFirst) return ZeroEach(outputs, Torva::kNumOutputs, n, backward);
+    if (n <= kLookFirst) return ZeroEach(outputs, Torva::kNumOutputs, n, backward, shareCacheSets);
     if (written == ~uint64_t{0})
     {
         for (int c = 0; c < Torva::kNumOutputs; ++c) Zero(outputs[c], n);
@@ -148,7 +148,7 @@ void ZeroOutputs(float* const* outputs, uint64_t written, unsigned n, bool backw
         Zero(outputs[c], n);
         looked[c] = nullptr;
     }
-    ZeroEach(looked, Torva::kNumOutputs, n, backward);
+    ZeroEach(looked, Torva::kNumOutputs, n, backward, shareCacheSets);
 }
 
 // ZeroEach over the outputs of `look` alone; out of line, so a host block's
@@ -438,12 +438,19 @@ void Torva::PreProcess(float** inputs, float** channels, unsigned frames, bool t
     }
     if (inPlace)
         for (int c = 0; c < kNumInputs; ++c) Copy(m_buffers[29 + c], inputs[c], frames);
+    // In place the inputs are cleared with the outputs: their copies hold the signal.
+    const float* copies[kNumInputs] = {};
+    for (int c = 0; c < kNumInputs; ++c) copies[c] = m_buffers[29 + c];
+    const float* const* heard = inPlace ? copies : inputs;
+    // Where the outputs share cache sets only the lines the last look read
+    // last are still cached: this one reads those first, the inputs' too.
+    const bool backward = channels && look == ~uint64_t{0} && m_outputsShareSets && !m_lookBackward;
+    if (backward) m_inputsSilent = RaiseInputPeaks(heard, frames, true);
     if (channels && look == ~uint64_t{0})
     {
-        // Where the outputs share cache sets only the lines the last look
-        // read last are still cached: this one reads those first.
-        m_lookBackward = m_outputsShareSets && !m_lookBackward;
-        ZeroOutputs(channels, m_outputsWritten.load(std::memory_order_relaxed), frames, m_lookBackward);
+        m_lookBackward = backward;
+        ZeroOutputs(channels, m_outputsWritten.load(std::memory_order_relaxed), frames, m_lookBackward,
+                    m_outputsShareSets);
     }
     else if (channels)
         ZeroLooked(channels, look, frames);
@@ -452,10 +459,7 @@ void Torva::PreProcess(float** inputs, float** channels, unsigned frames, bool t
     // the bindings, a restore replaces them), and the export's own blocks
     // would take them by a count that depends on timing.
     if (takesHostInput) TakeHostInput();
-    // In place the inputs were just cleared: their copies hold the signal.
-    const float* copies[kNumInputs] = {};
-    for (int c = 0; c < kNumInputs; ++c) copies[c] = m_buffers[29 + c];
-    m_inputsSilent = RaiseInputPeaks(inPlace ? copies : inputs, frames);
+    if (!backward) m_inputsSilent = RaiseInputPeaks(heard, frames);
 }
 
 void Torva::TakeHostInput() noexcept
@@ -479,14 +483,14 @@ void Torva::TakeHostInput() noexcept
     }
 }
 
-bool Torva::RaiseInputPeaks(const float* const* inputs, unsigned frames) noexcept
+bool Torva::RaiseInputPeaks(const float* const* inputs, unsigned frames, bool backward) noexcept
 {
     // Silence, the usual input of an instrument, raises no peak.
     bool silent = true;
     if (!inputs || !frames) return silent;
     // Both in one pass first: the AVX kernel's look at a silent pair costs
     // half the two looks of its own.
-    if (AllPositiveZero(inputs, kNumInputs, frames)) return silent;
+    if (AllPositiveZero(inputs, kNumInputs, frames, backward)) return silent;
     for (int c = 0; c < kNumInputs; ++c)
         if (const float* input = inputs[c]; input && !IsPositiveZero(input, frames))
         {
@@ -1005,8 +1009,6 @@ void Torva::AdvanceSubBlockPosition(unsigned length, const SubBlockPlan& plan) n
 void Torva::ProcessSampler(float** inputs, float** channels, unsigned start, unsigned length, bool silent) noexcept
 {
     if (!m_sampler) return;
-    // Its thru may write the first pair.
-    m_outputsMarked |= 3;
     // In place the inputs are the cleared outputs: the sampler reads the
     // copies taken at the block start.
     const bool inPlace = inputs && inputs[0] && inputs[0] == channels[0];
@@ -1020,6 +1022,9 @@ void Torva::ProcessSampler(float** inputs, float** channels, unsigned start, uns
     // +0: in an idle run nothing wrote either since.
     m_sampler->ProcessSamples(in, channels, start, length, kNumInputs,
                               Sampler::KnownSilence{silent && m_inputsSilent, silent});
+    // Its thru writes the first pair: the next block then clears it without
+    // a look.
+    if (m_sampler->WroteThru()) m_outputsMarked |= 3;
 }
 
 bool Torva::IsIdleFromHere() const noexcept
@@ -1082,24 +1087,8 @@ const Torva::IdleEdits& Torva::IdleEditsNow() const noexcept
 unsigned Torva::RunIdle(float** inputs, float** channels, unsigned start, SubBlockPlan plan, unsigned frames,
                         unsigned heardBuses) noexcept
 {
-    // The sub-blocks the loop would cut, for their time alone: the position
-    // and cycle wraps come out as they would, bit for bit.
     const unsigned limit = std::min(frames, start + kLongestIdleRun);
-    unsigned at = start;
-    for (;;)
-    {
-        AdvanceSubBlockPosition(plan.end - at, plan);
-        at = plan.end;
-        if (at >= limit) break;
-        SubBlockPlan next;
-        while (!PlanSubBlock(at, frames, next))
-        {
-        }
-        if (next.end > limit) break;
-        plan = next;
-        m_timeInfo.SetSubBlockStart(static_cast<double>(at));
-        m_timeInfo.SetSubBlockLength(static_cast<double>(plan.end - at));
-    }
+    const unsigned at = CutIdleRun(start, limit, frames, plan);
     // Then each stage once over the whole run: with nothing playing they
     // write +0 where +0 already is, settle their ramps and move the
     // sampler's ring, whatever the cut.
@@ -1120,6 +1109,61 @@ unsigned Torva::RunIdle(float** inputs, float** channels, unsigned start, SubBlo
         m_masterChannel->ResetLastGain();
     }
     ProcessSampler(inputs, channels, start, length, true);
+    return at;
+}
+
+unsigned Torva::CutIdleRun(unsigned start, unsigned limit, unsigned frames, SubBlockPlan plan) noexcept
+{
+    unsigned at = start;
+    // Nothing queued within a sub-block's reach of the run's end, no preroll
+    // and no cycle: every sub-block is the plain cut, and only the
+    // position's sums are left, made as AdvanceSubBlockPosition makes them
+    // and stored once.
+    const auto chunk = static_cast<unsigned>(kSubBlockLength);
+    const unsigned reach = limit + chunk;
+    if (!plan.wrap && !m_timeInfo.IsPrerolling() &&
+        (!m_timeInfo.IsCycleActive() || m_timeInfo.GetCycleEnd() == 0.0) &&
+        m_sceneManager.ComputeBlockEnd(start, reach) == reach &&
+        m_songSequencer.ComputeBlockEnd(start, reach) == reach &&
+        m_automationManager.ComputeBlockEnd(start, reach) == reach)
+    {
+        const double tempo = m_timeInfo.GetTempo();
+        const double step = static_cast<double>(chunk) * m_inverseSampleRate * tempo / 60.0;
+        double position = m_timeInfo.GetSubBlockPosition();
+        unsigned end = plan.end;
+        unsigned last = start;
+        for (;;)
+        {
+            position += end - at == chunk ? step : static_cast<double>(end - at) * m_inverseSampleRate * tempo / 60.0;
+            at = end;
+            if (at >= limit) break;
+            const unsigned next = std::min(at + chunk, frames);
+            if (next > limit) break;
+            last = at;
+            end = next;
+        }
+        m_timeInfo.SetSubBlockPosition(position);
+        if (last != start)
+        {
+            m_timeInfo.SetSubBlockStart(static_cast<double>(last));
+            m_timeInfo.SetSubBlockLength(static_cast<double>(end - last));
+        }
+        return at;
+    }
+    for (;;)
+    {
+        AdvanceSubBlockPosition(plan.end - at, plan);
+        at = plan.end;
+        if (at >= limit) break;
+        SubBlockPlan next;
+        while (!PlanSubBlock(at, frames, next))
+        {
+        }
+        if (next.end > limit) break;
+        plan = next;
+        m_timeInfo.SetSubBlockStart(static_cast<double>(at));
+        m_timeInfo.SetSubBlockLength(static_cast<double>(plan.end - at));
+    }
     return at;
 }
 

@@ -741,6 +741,7 @@ bool Sampler::IsLoud(uint32_t frame, float level) const noexcept
 bool Sampler::ProcessSamples(float** inputs, float** outputs, uint32_t offset, uint32_t frames, uint32_t channels,
                              KnownSilence known) noexcept
 {
+    m_wroteThru = false;
     if (channels >= 3 || frames > kWorkFrames)
     {
         PostError(kErrorBadSubBlock);
@@ -844,6 +845,7 @@ bool Sampler::ProcessSamples(float** inputs, float** outputs, uint32_t offset, u
         const float* right = stereo ? workR : workL;
         float* out0 = outputs[0] + offset;
         float* out1 = outputs[1] + offset;
+        m_wroteThru = true;
         for (uint32_t i = 0; i < n; ++i) out0[i] += workL[i] * outGain;
         for (uint32_t i = 0; i < n; ++i) out1[i] += right[i] * outGain;
     }

@@ -99,6 +99,9 @@ public:
     // sub-block at offset into them. Audio thread.
     bool ProcessSamples(float** inputs, float** outputs, uint32_t offset, uint32_t frames, uint32_t channels,
                         KnownSilence known = {}) noexcept;
+    // Whether the last ProcessSamples added its thru into the first output
+    // pair. Audio thread.
+    bool WroteThru() const noexcept { return m_wroteThru; }
     // Every MIDI event of the block: a note-on (command 144, any velocity)
     // sets the pending start of an armed MIDI-mode sampler to its offset, the
     // earliest of the block winning. Audio thread.
@@ -256,6 +259,7 @@ private:
     // the stereo flag names.
     uint32_t m_preRollSilentFrames = 0;
     bool m_preRollSilentStereo = false;
+    bool m_wroteThru = false;
     // The block being filled, for take m_openTake.
     VFoundation::VObjectRef<SampleBlock> m_openBlock;
     int32_t m_openTake = 0;
