@@ -819,7 +819,8 @@ private:
     // The engines' peaks to 0 and the request taken. Audio thread, or a
     // thread holding the synth lock.
     void ClearEngineLevels() noexcept;
-    void ProcessTimeInfo(unsigned frames) noexcept;
+    // control: the SSE control word the block runs under.
+    void ProcessTimeInfo(unsigned frames, unsigned control) noexcept;
     void ProcessTransport() noexcept;
     void ProcessTransportStarted() noexcept;
     void ProcessTransportStopped() noexcept;

@@ -133,7 +133,7 @@ void ZeroEach(float* const* buffers, int count, unsigned n, bool backward = fals
 // shareCacheSets: the look's order and the outputs' layout (AllPositiveZero).
 void ZeroOutputs(float* const* outputs, uint64_t written, unsigned n, bool backward, bool shareCacheSets) noexcept
 {
-    if (n <= kLookFirst) return ZeroEach(outputs, Torva::kNumOutputs, n, backward, shareCacheSets);
+    if (n <= kLookFirst || written == 0) return ZeroEach(outputs, Torva::kNumOutputs, n, backward, shareCacheSets);
     if (written == ~uint64_t{0})
     {
         for (int c = 0; c < Torva::kNumOutputs; ++c) Zero(outputs[c], n);
@@ -386,7 +386,7 @@ void Torva::RunBlock(float** inputs, float** outputs, unsigned frames, bool host
     m_patternChangedNoticeSent = false;
     m_timeInfo.SetSubBlockStart(0.0);
     ProcessMessages();
-    ProcessTimeInfo(frames);
+    ProcessTimeInfo(frames, floatingPoint.Control());
     // Downward to the block's end: the scope's own restore gives the
     // caller's rounding back, so no nested one restores first.
     floatingPoint.SetRounding(FE_DOWNWARD);
@@ -490,7 +490,7 @@ bool Torva::RaiseInputPeaks(const float* const* inputs, unsigned frames, bool ba
     if (!inputs || !frames) return silent;
     // Both in one pass first: the AVX kernel's look at a silent pair costs
     // half the two looks of its own.
-    if (AllPositiveZero(inputs, kNumInputs, frames, backward)) return silent;
+    if (AllPositiveZero(inputs, kNumInputs, frames, backward, ShareCacheSets(inputs, kNumInputs))) return silent;
     for (int c = 0; c < kNumInputs; ++c)
         if (const float* input = inputs[c]; input && !IsPositiveZero(input, frames))
         {
@@ -535,7 +535,7 @@ void Torva::ComputeBarStart(const VstTimeInfo* record) noexcept
                                        : 0);
 }
 
-void Torva::ProcessTimeInfo(unsigned frames) noexcept
+void Torva::ProcessTimeInfo(unsigned frames, unsigned control) noexcept
 {
     const VstTimeInfo* record =
         m_synthThreadLocked.load(std::memory_order_acquire) ? nullptr : getTimeInfo(kTimeInfoRequest);
@@ -630,7 +630,7 @@ void Torva::ProcessTimeInfo(unsigned frames) noexcept
     // result, so they stay out of the key.
     constexpr unsigned kExceptionFlags = 0x3F;
     const SongMetre metre{static_cast<float>(m_timeInfo.GetTempo()), m_timeInfo.GetNumerator(),
-                          m_timeInfo.GetDenominator(), _mm_getcsr() & ~kExceptionFlags};
+                          m_timeInfo.GetDenominator(), control & ~kExceptionFlags};
     if (m_songMetreKnown && std::bit_cast<uint32_t>(metre.bpm) == std::bit_cast<uint32_t>(m_songMetre.bpm) &&
         metre.numerator == m_songMetre.numerator && metre.denominator == m_songMetre.denominator &&
         metre.control == m_songMetre.control)

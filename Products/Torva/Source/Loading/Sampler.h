@@ -23,7 +23,7 @@ class SampleBlock;
 class TimeInfo;
 class Torva;
 
-class Sampler : public SelfSerializableObject,
+class Sampler final : public SelfSerializableObject,
                 public ISamplerEditorDelegate,
                 public ConduvelConsumerUser,
                 public VMessaging::IMessageHandler

@@ -100,9 +100,8 @@ class ScopedAudioFloatingPoint
 public:
     // Audio thread.
     explicit ScopedAudioFloatingPoint(int direction = FE_TONEAREST) noexcept
-        : m_x87(FloatingPointControl::ReadX87()), m_control(_mm_getcsr())
+        : ScopedAudioFloatingPoint(FloatingPointControl::ReadX87(), _mm_getcsr(), direction)
     {
-        FloatingPointControl::Write(m_x87, m_control, m_control | kFlushToZero | kDenormalsAreZero, direction);
     }
     // Audio thread: the caller's rounding, taken from the word just read
     // (what fegetround reports) without a call out.
@@ -110,18 +109,25 @@ public:
     {
     };
     explicit ScopedAudioFloatingPoint(CallersRounding) noexcept
-        : ScopedAudioFloatingPoint(FloatingPointControl::ReadX87() & FloatingPointControl::kX87Rounding)
+        : ScopedAudioFloatingPoint(FloatingPointControl::ReadX87(), _mm_getcsr(), kCallersRounding)
     {
     }
-    ~ScopedAudioFloatingPoint() { FloatingPointControl::Restore(m_x87, m_control); }
+    // The SSE word goes back whole, exception flags too, so it is not read
+    // first: reading it waits for the floating-point work in flight.
+    ~ScopedAudioFloatingPoint()
+    {
+        FloatingPointControl::SetX87(FloatingPointControl::ReadX87(), m_x87);
+        _mm_setcsr(m_control);
+    }
     // Audio thread: direction's rounding from here to the end of the scope,
     // denormals still flushed. Where the scope would end right after a
-    // nested ScopedRounding, this spares that scope's own restore.
-    void SetRounding(int direction) noexcept
-    {
-        const unsigned control = _mm_getcsr();
-        FloatingPointControl::Write(FloatingPointControl::ReadX87(), control, control, direction);
-    }
+    // nested ScopedRounding, this spares that scope's own restore. Nested
+    // scopes give back the words they found, so the SSE word this scope set
+    // last is the one in force, and is not read again.
+    void SetRounding(int direction) noexcept { Set(FloatingPointControl::ReadX87(), m_controlNow, direction); }
+    // The SSE word as this scope set it last: the exception flags raised
+    // since are not in it. Audio thread.
+    unsigned Control() const noexcept { return m_controlNow; }
     ScopedAudioFloatingPoint(const ScopedAudioFloatingPoint&) = delete;
     ScopedAudioFloatingPoint& operator=(const ScopedAudioFloatingPoint&) = delete;
 
@@ -129,8 +135,28 @@ public:
     static constexpr unsigned kDenormalsAreZero = 0x0040;
 
 private:
+    static constexpr int kCallersRounding = -1;
+
+    ScopedAudioFloatingPoint(unsigned short x87, unsigned control, int direction) noexcept
+        : m_x87(x87), m_control(control), m_controlNow(control)
+    {
+        Set(x87, control | kFlushToZero | kDenormalsAreZero,
+            direction == kCallersRounding ? x87 & FloatingPointControl::kX87Rounding : direction);
+    }
+    // Both words with direction's rounding, the SSE one from sse, given the
+    // x87 word in force: each written only where it changes.
+    void Set(unsigned short x87, unsigned sse, int direction) noexcept
+    {
+        const unsigned control = (sse & ~FloatingPointControl::kSSERounding) |
+                                 ((static_cast<unsigned>(direction) & FloatingPointControl::kX87Rounding) << 3);
+        FloatingPointControl::Write(x87, m_controlNow, control, direction);
+        m_controlNow = control;
+    }
+
+    // The caller's words, and the SSE word in force as this scope set it.
     unsigned short m_x87;
     unsigned m_control;
+    unsigned m_controlNow;
 };
 
 } // namespace VDSP
