@@ -1,8 +1,9 @@
 // Blocks in which nothing can reach a sounding voice render each voice's
 // chunks in one call. Two instances built alike hear the same host, one of
 // them made to walk its voices sub-block by sub-block: each block's 64
-// outputs must be the same bit for bit, and the steady path must have been
-// taken where the block allows it and passed over where it does not.
+// outputs and the values the editor reads of the voices must be the same
+// bit for bit, and the steady path must have been taken where the block
+// allows it and passed over where it does not.
 #include "Engine.h"
 #include "EngineState.h"
 #include "Layer.h"
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -183,6 +185,48 @@ protected:
 
     static Layer& LayerOf(Torva& torva, int engine, int pad) { return *torva.GetPadPtr(engine, pad)->GetLayerPtr(0); }
 
+    // The first value the editor reads of the kit's voices that differs by
+    // its bits between the two instances (the layers' and pads' reported
+    // values and sends, the engines' pitch and sends), or empty.
+    static std::string ReportsDiffer(Torva& a, Torva& b)
+    {
+        const auto differs = [](float x, float y) { return std::bit_cast<uint32_t>(x) != std::bit_cast<uint32_t>(y); };
+        for (const int e : {0, 1})
+        {
+            Engine& x = *a.GetEngine(e);
+            Engine& y = *b.GetEngine(e);
+            const std::string engine = "engine " + std::to_string(e);
+            if (differs(x.GetQuellixValueParameter(Engine::Pitch), y.GetQuellixValueParameter(Engine::Pitch)))
+                return engine + " pitch";
+            for (unsigned i = 0; i < 4; ++i)
+                if (differs(x.GetQuellixValueAux(i), y.GetQuellixValueAux(i))) return engine + " send";
+            for (unsigned p = 0; p < 4; ++p)
+            {
+                const EngineState& s = x.GetEngineState();
+                const EngineState& t = y.GetEngineState();
+                const std::string pad = engine + " pad " + std::to_string(p);
+                const int q = static_cast<int>(p);
+                for (int k = 0; k < EngineState::kNumberOfPadParameters; ++k)
+                    if (differs(s.GetPadQuellixValue(q, k), t.GetPadQuellixValue(q, k)))
+                        return pad + " value " + std::to_string(k);
+                for (int i = 0; i < PadState::kNumberOfAuxSends; ++i)
+                    if (differs(s.GetPadQuellixValueAux(q, i), t.GetPadQuellixValueAux(q, i))) return pad + " send";
+                const PadState& u = s.GetPadState(p);
+                const PadState& v = t.GetPadState(p);
+                for (int layer = 0; layer < 2; ++layer)
+                {
+                    for (int k = 0; k < PadState::kNumberOfLayerParameters; ++k)
+                        if (differs(u.GetLayerQuellixValue(layer, k), v.GetLayerQuellixValue(layer, k)))
+                            return pad + " layer " + std::to_string(layer) + " value " + std::to_string(k);
+                    for (int i = 0; i < PadState::kNumberOfAuxSends; ++i)
+                        if (differs(u.GetLayerQuellixValueAux(layer, i), v.GetLayerQuellixValueAux(layer, i)))
+                            return pad + " layer " + std::to_string(layer) + " send";
+                }
+            }
+        }
+        return {};
+    }
+
     // The ringing kit with every layer's amplitude envelope shaped: attack,
     // decay, sustain, hold, release and the release's curve.
     static std::function<void(Torva&)> Shaped(std::array<float, 6> v)
@@ -197,6 +241,18 @@ protected:
                 for (int i = 0; i < 6; ++i)
                     LayerOf(torva, e, p).SetLayerParameter(rows[i], v[static_cast<size_t>(i)],
                                                            Defines::ActualParameter);
+        };
+    }
+
+    // The kit with the amplitude envelope's column made bipolar: it maps the
+    // level's 0..1 onto -1..1, so its sign turns as the level crosses half.
+    static std::function<void(Torva&)> Bipolar(std::function<void(Torva&)> kit)
+    {
+        return [kit](Torva& torva)
+        {
+            kit(torva);
+            ASSERT_TRUE(torva.GetMessagePort()->PostMessageToSynth(
+                MT::e_setModulationSourcePolarMode, {0}, {static_cast<int>(Defines::AmpEnvelope), false}));
         };
     }
 
@@ -282,6 +338,7 @@ protected:
             for (int c = 0; c < VST2TestHost::kMaxChannels; ++c)
                 ASSERT_EQ(std::memcmp(m_host.Output(c), m_cut.Output(c), sizeof(float) * static_cast<size_t>(block)), 0)
                     << "block " << b << " output " << c;
+            ASSERT_EQ(ReportsDiffer(steady, cut), "") << "block " << b;
             for (const int n : script.notSteady)
             {
                 if (n == b)
@@ -431,6 +488,13 @@ TEST_F(SteadyBlock, RendersAsTheSubBlockWalksDo)
          40000, nullptr, 1, {}, {}, nullptr, {}, true, false, false, true},
         {"stages change inside blocks", Shaped({0.15f, 0.15f, 0.6f, 0.12f, 0.35f, 0.5f}), nullptr, 0,
          Expect::kSteady, {}, 30000, nullptr, 1, {}, {}, nullptr, {}, false, false, false, true},
+        // Nothing follows the envelope, whose column keeps only its sign:
+        // bipolar, it turns as the attack rises through half and the decay
+        // falls through it, inside blocks, before the level holds at 0.3.
+        {"a bipolar envelope column crossing half", Bipolar(Shaped({0.35f, 0.35f, 0.3f, 1.0f, 0.2f, 0.5f})), nullptr,
+         0, Expect::kSteady, {}, 30000, nullptr, 1, {}, {}, nullptr, {}, false, false, false, true},
+        {"a bipolar envelope column over held levels", Bipolar(RingingKit), nullptr, 40, Expect::kSteady, {}, 0,
+         nullptr, 1, {}, {}, nullptr, {}, false, false, false, true},
         {"a bent release from the note's start", Shaped({0.0f, 0.0f, 0.8f, 0.0f, 0.4f, 0.8f}), nullptr, 0,
          Expect::kNever, {}, 15000, nullptr, -1},
         {"pitched layers",

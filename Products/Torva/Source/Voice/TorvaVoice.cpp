@@ -23,6 +23,7 @@
 #include "VoiceSampleRead.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 V_IMPLEMENT_CLASS(TorvaVoice, VFoundation::VObject)
@@ -507,12 +508,23 @@ bool TorvaVoice::RendersAsOneChunk(unsigned n, float** outputs) const noexcept
     // sums cut anywhere until silence, Envelope::SoundsFor). Held levels
     // make each sub-block's update find its level again. Moving ones change
     // it, which the update keeps only the sign of, while nothing is
-    // modulated by the envelopes: a level is the largest of gains that are
-    // positive or +0, so no sub-block's update would find a kept bit moved.
+    // modulated by the envelopes.
     if (!m_ampEnvelope.SoundsFor(n) || (m_freeEnvelopeNeeded && !m_freeEnvelope.SoundsFor(n))) return false;
     const bool held = m_ampEnvelope.SoundsThrough(n) && (!m_freeEnvelopeNeeded || m_freeEnvelope.SoundsThrough(n));
+    // That sign is the column's, the level times its gain less its
+    // subtractor: it stands only on a column taking the level as it is,
+    // where a sounding level is above +0 and less nothing stays so. A
+    // bipolar column's turns as its level crosses half.
+    const auto signStands = [&](const Envelope& envelope, int column, bool runs) {
+        // An envelope that does not run gives every chunk a level of +0.
+        return !runs || envelope.SoundsThrough(n) ||
+               (std::bit_cast<uint32_t>(m_modGains[column]) == std::bit_cast<uint32_t>(1.0f) &&
+                std::bit_cast<uint32_t>(m_modSubtractors[column]) == 0u);
+    };
     if (!held && (!m_modulationKeepKnown || m_modulationKeep[Defines::AmpEnvelope] == ~0u ||
-                  m_modulationKeep[Defines::FreeEnvelope] == ~0u))
+                  m_modulationKeep[Defines::FreeEnvelope] == ~0u ||
+                  !signStands(m_ampEnvelope, Defines::AmpEnvelope, true) ||
+                  !signStands(m_freeEnvelope, Defines::FreeEnvelope, m_freeEnvelopeNeeded)))
         return false;
     float* destination[2];
     if (!OutputDestinations(outputs, destination)) return false;
