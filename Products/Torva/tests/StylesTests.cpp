@@ -229,7 +229,9 @@ TEST_F(StyleSheets, TheChosenSheetLoadsOverTheDefaultKindByKind)
     VObjectRef<CtrlStyle> kept = CtrlStyle::FindStyleWithName(SString("SheetDefaultStyle"));
     ASSERT_TRUE(kept);
     EXPECT_FLOAT_EQ(kept->GetFloatAttribute(CtrlStyle::realBorderWidth), 5.0f);
-    EXPECT_EQ(VCtrl::VFontManager::GetDynamicallyLoadedFont(SString("Vendrasil-Torva2-Icons")), nullptr);
+    // An earlier editor of the process may have loaded the bundle's file of that font; never this one.
+    const auto* icons = VCtrl::VFontManager::GetDynamicallyLoadedFont(SString("Vendrasil-Torva2-Icons"));
+    EXPECT_TRUE(!icons || icons->GetPath().StdString() != chosen + "/Icons.ttf");
 }
 
 TEST_F(StyleSheets, TheDefaultSheetAloneKeepsItsValuesAndItsFontsLoadOnce)

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -24,34 +25,46 @@ namespace {
 
 const std::string kDejaVu = "/usr/share/fonts/truetype/dejavu/";
 
-// DejaVu Sans with "DejaVu" renamed "zetavu" in every name record (UTF-16
+// A DejaVu face with "DejaVu" made the token in every name record (UTF-16
 // and single-byte alike, same length, so no offset moves): a family no
-// installed font has, and one that starts in lower case.
+// installed font has.
 constexpr const char* kRename = R"PY(
 import sys
 data = open(sys.argv[1], "rb").read()
-data = data.replace(b"DejaVu", b"zetavu").replace("DejaVu".encode("utf-16-be"), "zetavu".encode("utf-16-be"))
+token = sys.argv[3]
+data = data.replace(b"DejaVu", token.encode()).replace("DejaVu".encode("utf-16-be"), token.encode("utf-16-be"))
 open(sys.argv[2], "wb").write(data)
 )PY";
 
-// A folder per test: the font list lives for the process, so no two tests
-// load the same path.
+// Names and a folder no earlier run in the process had: a loaded font file
+// stays loaded for the process (fontconfig cannot take it back), so a test
+// run again would find its fonts there before it loads them.
 class FontFiles : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
+        // Six lower-case letters, as many as "DejaVu" has, larger with every
+        // run: the family loaded last sorts last.
+        static int runs = 0;
+        m_token = "zet---";
+        for (int n = runs++, at = 5; at >= 3; --at, n /= 26) m_token[at] = static_cast<char>('a' + n % 26);
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_folder = TestTools::TempPath(std::string("w-fontfiles-") + std::to_string(::getpid()) + "-" + info->name());
+        m_folder =
+            TestTools::TempPath("w-fontfiles-" + std::to_string(::getpid()) + "-" + m_token + "-" + info->name());
         std::filesystem::create_directories(m_folder);
     }
     void TearDown() override { std::filesystem::remove_all(m_folder); }
     std::string Path(const std::string& name) const { return m_folder + "/" + name; }
-    void Copy(const std::string& from, const std::string& to)
+    // The DejaVu file under this run's token, in the folder.
+    bool Rename(const std::string& from, const std::string& to) const
     {
-        std::filesystem::copy_file(from, Path(to), std::filesystem::copy_options::overwrite_existing);
+        return TestTools::Run({"/usr/bin/python3", "-c", kRename, kDejaVu + from, Path(to), m_token}) == 0;
     }
+    // This run's name for a DejaVu name.
+    std::string Named(const std::string& rest) const { return m_token + rest; }
 
+    std::string m_token;
     std::string m_folder;
 };
 
@@ -66,25 +79,31 @@ std::vector<std::string> Families()
 
 TEST_F(FontFiles, FoundByTheFullNameTheFileDeclaresWithTheFirstFlagsKept)
 {
-    // A copy under a name of its own: the file name means nothing.
-    Copy(kDejaVu + "DejaVuSerif-Bold.ttf", "knob-labels.ttf");
+    // Under a file name of its own: the file name means nothing.
+    ASSERT_TRUE(Rename("DejaVuSerif-Bold.ttf", "knob-labels.ttf"));
     const SString path(Path("knob-labels.ttf").c_str());
-    EXPECT_EQ(VFontManager::GetDynamicallyLoadedFont(SString("DejaVu Serif Bold")), nullptr);
+    const SString name(Named(" Serif Bold").c_str());
+    EXPECT_EQ(VFontManager::GetDynamicallyLoadedFont(name), nullptr);
     ASSERT_TRUE(VFontManager::LoadFontDynamically(path, 1));
-    const VFontManager::DynamicallyLoadedFont* font = VFontManager::GetDynamicallyLoadedFont(SString("DejaVu Serif Bold"));
+    const VFontManager::DynamicallyLoadedFont* font = VFontManager::GetDynamicallyLoadedFont(name);
     ASSERT_NE(font, nullptr);
     EXPECT_EQ(font->GetFlags(), 1);
     EXPECT_EQ(font->GetPath(), path);
-    EXPECT_EQ(font->GetFullName(), SString("DejaVu Serif Bold"));
-    for (const char* other : {"knob-labels", "knob-labels.ttf", "DejaVuSerif-Bold", "DejaVu Serif", "dejavu serif bold"})
-        EXPECT_EQ(VFontManager::GetDynamicallyLoadedFont(SString(other)), nullptr) << other;
+    EXPECT_EQ(font->GetFullName(), name);
+    std::string shouted = name.StdString();
+    std::transform(shouted.begin(), shouted.end(), shouted.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    for (const std::string& other :
+         {std::string("knob-labels"), std::string("knob-labels.ttf"), std::string("DejaVu Serif Bold"),
+          Named("Serif-Bold"), Named(" Serif"), shouted})
+        EXPECT_EQ(VFontManager::GetDynamicallyLoadedFont(SString(other.c_str())), nullptr) << other;
 
     // The same path again: true, one entry, the first flags.
     ASSERT_TRUE(VFontManager::LoadFontDynamically(path, 0));
-    EXPECT_EQ(VFontManager::GetDynamicallyLoadedFont(SString("DejaVu Serif Bold"))->GetFlags(), 1);
+    EXPECT_EQ(VFontManager::GetDynamicallyLoadedFont(name)->GetFlags(), 1);
 
     // A font of that name draws without smoothing from now on.
-    VFont bold(SString("DejaVu Serif Bold"), 12, false);
+    VFont bold(name, 12, false);
     EXPECT_TRUE(bold.IsDynamicallyLoaded());
     EXPECT_TRUE(bold.HasNoSmoothing());
     VFont other(SString("DejaVu Sans"), 12, false);
@@ -94,9 +113,10 @@ TEST_F(FontFiles, FoundByTheFullNameTheFileDeclaresWithTheFirstFlagsKept)
 
 TEST_F(FontFiles, ASecondFileOfTheSameFontIsRefusedAndLogged)
 {
-    const SString first((kDejaVu + "DejaVuSansMono-Bold.ttf").c_str());
+    ASSERT_TRUE(Rename("DejaVuSansMono-Bold.ttf", "mono.ttf"));
+    const SString first(Path("mono.ttf").c_str());
     ASSERT_TRUE(VFontManager::LoadFontDynamically(first, 0));
-    Copy(kDejaVu + "DejaVuSansMono-Bold.ttf", "mono-copy.ttf");
+    std::filesystem::copy_file(Path("mono.ttf"), Path("mono-copy.ttf"));
     std::string log;
     {
         TorvaTest::StderrCapture capture;
@@ -105,9 +125,9 @@ TEST_F(FontFiles, ASecondFileOfTheSameFontIsRefusedAndLogged)
     }
     EXPECT_NE(log.find("Failed to load font: "), std::string::npos) << log;
     EXPECT_NE(log.find("mono-copy.ttf"), std::string::npos) << log;
-    EXPECT_NE(log.find("DejaVu Sans Mono Bold"), std::string::npos) << log;
+    EXPECT_NE(log.find(Named(" Sans Mono Bold")), std::string::npos) << log;
     const VFontManager::DynamicallyLoadedFont* kept =
-        VFontManager::GetDynamicallyLoadedFont(SString("DejaVu Sans Mono Bold"));
+        VFontManager::GetDynamicallyLoadedFont(SString(Named(" Sans Mono Bold").c_str()));
     ASSERT_NE(kept, nullptr);
     EXPECT_EQ(kept->GetPath(), first);
     EXPECT_EQ(kept->GetFlags(), 0);
@@ -135,28 +155,29 @@ TEST_F(FontFiles, ASecondFileOfTheSameFontIsRefusedAndLogged)
 
 TEST_F(FontFiles, ALoadedFamilyIsListedAndLaysOutInItsOwnFace)
 {
-    ASSERT_EQ(TestTools::Run({"/usr/bin/python3", "-c", kRename, kDejaVu + "DejaVuSans.ttf", Path("renamed.ttf")}), 0);
+    ASSERT_TRUE(Rename("DejaVuSans.ttf", "renamed.ttf"));
+    const std::string family = Named(" Sans");
     std::vector<std::string> before = Families();
-    EXPECT_EQ(std::find(before.begin(), before.end(), "zetavu Sans"), before.end());
+    EXPECT_EQ(std::find(before.begin(), before.end(), family), before.end());
     // Before it is loaded, the family falls back to DejaVu Sans.
-    VFont early(SString("zetavu Sans"), 14, false);
+    VFont early(SString(family.c_str()), 14, false);
     EXPECT_FALSE(early.IsFound());
 
     ASSERT_TRUE(VFontManager::LoadFontDynamically(SString(Path("renamed.ttf").c_str()), 0));
-    ASSERT_NE(VFontManager::GetDynamicallyLoadedFont(SString("zetavu Sans")), nullptr);
+    ASSERT_NE(VFontManager::GetDynamicallyLoadedFont(SString(family.c_str())), nullptr);
 
     // Listed once, and after every family that starts in upper case.
     const std::vector<std::string> after = Families();
-    ASSERT_EQ(std::count(after.begin(), after.end(), "zetavu Sans"), 1);
+    ASSERT_EQ(std::count(after.begin(), after.end(), family), 1);
     EXPECT_TRUE(std::is_sorted(after.begin(), after.end()));
     EXPECT_EQ(std::adjacent_find(after.begin(), after.end()), after.end());
-    EXPECT_EQ(after.back(), "zetavu Sans");
-    EXPECT_LT(std::string("DejaVu Serif"), std::string("zetavu Sans"));
+    EXPECT_EQ(after.back(), family);
+    EXPECT_LT(std::string("DejaVu Serif"), family);
 
-    VFont font(SString("zetavu Sans"), 14, false);
+    VFont font(SString(family.c_str()), 14, false);
     EXPECT_TRUE(font.IsFound());
     EXPECT_TRUE(font.IsDynamicallyLoaded());
-    EXPECT_EQ(font.GetDrawingFamily(), SString("zetavu Sans"));
+    EXPECT_EQ(font.GetDrawingFamily(), SString(family.c_str()));
     ASSERT_NE(font.GetPlatformFont(), nullptr);
 
     // Pango lays the family out in the loaded face, at DejaVu Sans's measure.
@@ -165,7 +186,7 @@ TEST_F(FontFiles, ALoadedFamilyIsListedAndLaysOutInItsOwnFace)
     PangoFont* loaded = pango_context_load_font(context, font.GetPlatformFont());
     ASSERT_NE(loaded, nullptr);
     PangoFontDescription* described = pango_font_describe(loaded);
-    EXPECT_STREQ(pango_font_description_get_family(described), "zetavu Sans");
+    EXPECT_STREQ(pango_font_description_get_family(described), family.c_str());
     pango_font_description_free(described);
     g_object_unref(loaded);
     g_object_unref(context);
@@ -175,6 +196,15 @@ TEST_F(FontFiles, ALoadedFamilyIsListedAndLaysOutInItsOwnFace)
     const auto reference = VFoundation::Platform::MeasureText(original.GetPlatformFont(), "Snare Roll");
     EXPECT_EQ(renamed.width, reference.width);
     EXPECT_EQ(renamed.height, reference.height);
+
+    // The toolkit's stop drops the configuration; the one the next editor
+    // makes holds the file again.
+    VFoundation::Platform::ReleaseFontConfiguration();
+    const std::vector<std::string> restarted = Families();
+    EXPECT_EQ(std::count(restarted.begin(), restarted.end(), family), 1);
+    VFont again(SString(family.c_str()), 14, false);
+    EXPECT_TRUE(again.IsFound());
+    EXPECT_TRUE(again.IsDynamicallyLoaded());
 }
 
 // Answers are kept across the lookups: threads asking while a file is added
@@ -182,10 +212,8 @@ TEST_F(FontFiles, ALoadedFamilyIsListedAndLaysOutInItsOwnFace)
 // installed families found throughout.
 TEST_F(FontFiles, AFamilyAskedForOnOtherThreadsIsFoundFromTheAddOfItsFile)
 {
-    std::string script(kRename);
-    for (size_t at = 0; (at = script.find("zetavu", at)) != std::string::npos;) script.replace(at, 6, "xetavu");
-    ASSERT_EQ(TestTools::Run({"/usr/bin/python3", "-c", script, kDejaVu + "DejaVuSans.ttf", Path("xetavu.ttf")}), 0);
-    const SString family("xetavu Sans");
+    ASSERT_TRUE(Rename("DejaVuSans.ttf", "renamed.ttf"));
+    const SString family(Named(" Sans").c_str());
     EXPECT_FALSE(VFont::IsFamilyInstalled(family));
 
     std::atomic<bool> added{false}, stop{false};
@@ -206,7 +234,7 @@ TEST_F(FontFiles, AFamilyAskedForOnOtherThreadsIsFoundFromTheAddOfItsFile)
     const auto asked = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (missedBefore.load() < 4 && std::chrono::steady_clock::now() < asked) std::this_thread::yield();
     // No assertion returns before the threads are joined.
-    const bool loaded = VFontManager::LoadFontDynamically(SString(Path("xetavu.ttf").c_str()), 0);
+    const bool loaded = VFontManager::LoadFontDynamically(SString(Path("renamed.ttf").c_str()), 0);
     EXPECT_TRUE(loaded);
     added.store(loaded);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
