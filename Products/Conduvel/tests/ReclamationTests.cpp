@@ -133,6 +133,12 @@ TEST(ExchangeReclamation, ProducersAndConsumersDestroyedUnderRunningAudioThreads
             const int64_t pushes = pusher.Pushes();
             while (pusher.Pushes() < pushes + 2) std::this_thread::yield();
             registry->DestroyConsumer(brief);
+            // Once, the listener hears the producer before it goes, however
+            // the threads were scheduled: on a loaded machine the rounds can
+            // all pass before the puller runs at all.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (round == 0 && puller.Frames() == 0 && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::yield();
             // The owner stops using its handle, then destroys it while the
             // audio thread may be inside a push, and the listener inside a pull.
             pusher.Use(nullptr);

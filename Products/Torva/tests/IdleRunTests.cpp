@@ -18,6 +18,8 @@
 #include "TorvaTestSupport.h"
 #include "Track.h"
 #include "VAccelerate.h"
+#include "VCriticalSection.h"
+#include "VObject.h"
 #include "VoicePlaybackTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -727,6 +729,10 @@ TEST_F(IdleRun, TheThrusSignalLeavesTheExportsKeptBuffersWithTheInput)
             TorvaTest::ScopedRealtimeCheck check("an export block");
             torva.Process(inputs, outputs, kBlock, false, b > 0);
         }
+        // A block forbids new objects on its thread until its caller lifts
+        // that, as the host's entry does when it returns: this thread posts.
+        VFoundation::VObject::SetForbiddenObjectCreationThreadID(nullptr);
+        VFoundation::VCriticalSection::SetForbiddenObjectCreationThreadID(nullptr);
         bool heard = false;
         for (unsigned i = 0; i < kBlock; ++i) heard |= outputs[0][i] != 0.0f;
         EXPECT_EQ(heard, b == 1 || b == 2) << "block " << b;
