@@ -814,12 +814,12 @@ private:
     void TakeHostInput() noexcept;
     // The input meters raised from the inputs' first frames; whether they all
     // hold +0. Touches only the meters' atomics. backward: the look's order
-    // (AllPositiveZero).
+    // (AllPositiveZero). Audio thread.
     bool RaiseInputPeaks(const float* const* inputs, unsigned frames, bool backward = false) noexcept;
     // The engines' peaks to 0 and the request taken. Audio thread, or a
     // thread holding the synth lock.
     void ClearEngineLevels() noexcept;
-    // control: the SSE control word the block runs under.
+    // control: the SSE control word the block runs under. Audio thread.
     void ProcessTimeInfo(unsigned frames, unsigned control) noexcept;
     void ProcessTransport() noexcept;
     void ProcessTransportStarted() noexcept;

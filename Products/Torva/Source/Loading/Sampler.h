@@ -24,9 +24,9 @@ class TimeInfo;
 class Torva;
 
 class Sampler final : public SelfSerializableObject,
-                public ISamplerEditorDelegate,
-                public ConduvelConsumerUser,
-                public VMessaging::IMessageHandler
+                      public ISamplerEditorDelegate,
+                      public ConduvelConsumerUser,
+                      public VMessaging::IMessageHandler
 {
 public:
     V_DECLARE_CLASS(Sampler)

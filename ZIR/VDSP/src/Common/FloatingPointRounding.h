@@ -29,8 +29,8 @@ inline void WriteX87(unsigned short word) noexcept
     __asm__ volatile("fldcw %0" : : "m"(word) : "memory");
 }
 
-// Loading a control word stalls the pipeline, reading one does not: a word
-// that already holds the wanted value is left alone.
+// Loading a control word stalls the pipeline: a word that already holds the
+// wanted value is left alone.
 inline void SetX87(unsigned short current, unsigned short wanted) noexcept
 {
     if (current != wanted) WriteX87(wanted);
