@@ -328,6 +328,37 @@ void BM_IdleBlock(benchmark::State& state)
 }
 BENCHMARK(BM_IdleBlock)->ArgsProduct({{32, 512}, {0, 1}})->Repetitions(5)->ReportAggregatesOnly(true);
 
+// What no idle block can skip, on the same host: the one pass over its 64
+// outputs and 2 inputs that proves them +0, turning as the block turns where
+// the outputs share cache sets. The block's cost above this is its own.
+void BM_IdleBlockPassAlone(benchmark::State& state)
+{
+    const auto frames = static_cast<unsigned>(state.range(0));
+    // The kernels the bundle picks on a processor with AVX.
+    VFoundation::VAccelerate::SelectInstructionSetForTesting(1);
+    TorvaTest::VST2TestHost host(state.range(1) ? static_cast<int>(frames) : TorvaTest::VST2TestHost::kMaxFrames);
+    const float* outputs[64];
+    const float* inputs[2] = {host.Input(0), host.Input(1)};
+    for (int c = 0; c < 64; ++c) outputs[c] = host.Output(c);
+    const bool share = ShareCacheSets(outputs, 64);
+    const bool shareInputs = ShareCacheSets(inputs, 2);
+    bool backward = false;
+    bool all = true;
+    for (auto _ : state)
+    {
+        backward = share && !backward;
+        if (backward) all &= AllPositiveZero(inputs, 2, frames, true, shareInputs);
+        all &= AllPositiveZero(outputs, 64, frames, backward, share);
+        if (!backward) all &= AllPositiveZero(inputs, 2, frames, false, shareInputs);
+        benchmark::DoNotOptimize(all);
+        benchmark::ClobberMemory();
+    }
+    if (!all) state.SkipWithError("the buffers were not +0");
+    state.counters["set"] = VFoundation::VAccelerate::GetSupportedInstructionSet().instructionSet;
+    state.counters["share"] = share;
+}
+BENCHMARK(BM_IdleBlockPassAlone)->ArgsProduct({{32, 512}, {0, 1}})->Repetitions(5)->ReportAggregatesOnly(true);
+
 // The idle block's look at its 64 outputs, laid out as the tests' host lays
 // them (16 KiB apart, so they share cache sets): one output at a time (0),
 // or one call over all with the SSE (1) or the AVX kernel (2), which on this
