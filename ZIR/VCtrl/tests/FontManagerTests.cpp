@@ -83,10 +83,10 @@ TEST_F(FontFiles, FoundByTheFullNameTheFileDeclaresWithTheFirstFlagsKept)
     ASSERT_TRUE(Rename("DejaVuSerif-Bold.ttf", "knob-labels.ttf"));
     const SString path(Path("knob-labels.ttf").c_str());
     const SString name(Named(" Serif Bold").c_str());
-    EXPECT_EQ(VFontManager::GetDynamicallyLoadedFont(name), nullptr);
+    EXPECT_FALSE(VFontManager::GetDynamicallyLoadedFont(name));
     ASSERT_TRUE(VFontManager::LoadFontDynamically(path, 1));
-    const VFontManager::DynamicallyLoadedFont* font = VFontManager::GetDynamicallyLoadedFont(name);
-    ASSERT_NE(font, nullptr);
+    const auto font = VFontManager::GetDynamicallyLoadedFont(name);
+    ASSERT_TRUE(font);
     EXPECT_EQ(font->GetFlags(), 1);
     EXPECT_EQ(font->GetPath(), path);
     EXPECT_EQ(font->GetFullName(), name);
@@ -96,11 +96,11 @@ TEST_F(FontFiles, FoundByTheFullNameTheFileDeclaresWithTheFirstFlagsKept)
     for (const std::string& other :
          {std::string("knob-labels"), std::string("knob-labels.ttf"), std::string("DejaVu Serif Bold"),
           Named("Serif-Bold"), Named(" Serif"), shouted})
-        EXPECT_EQ(VFontManager::GetDynamicallyLoadedFont(SString(other.c_str())), nullptr) << other;
+        EXPECT_FALSE(VFontManager::GetDynamicallyLoadedFont(SString(other.c_str()))) << other;
 
     // The same path again: true, one entry, the first flags.
     ASSERT_TRUE(VFontManager::LoadFontDynamically(path, 0));
-    EXPECT_EQ(VFontManager::GetDynamicallyLoadedFont(name)->GetFlags(), 1);
+    EXPECT_EQ(VFontManager::GetDynamicallyLoadedFont(name).value().GetFlags(), 1);
 
     // A font of that name draws without smoothing from now on.
     VFont bold(name, 12, false);
@@ -126,9 +126,8 @@ TEST_F(FontFiles, ASecondFileOfTheSameFontIsRefusedAndLogged)
     EXPECT_NE(log.find("Failed to load font: "), std::string::npos) << log;
     EXPECT_NE(log.find("mono-copy.ttf"), std::string::npos) << log;
     EXPECT_NE(log.find(Named(" Sans Mono Bold")), std::string::npos) << log;
-    const VFontManager::DynamicallyLoadedFont* kept =
-        VFontManager::GetDynamicallyLoadedFont(SString(Named(" Sans Mono Bold").c_str()));
-    ASSERT_NE(kept, nullptr);
+    const auto kept = VFontManager::GetDynamicallyLoadedFont(SString(Named(" Sans Mono Bold").c_str()));
+    ASSERT_TRUE(kept);
     EXPECT_EQ(kept->GetPath(), first);
     EXPECT_EQ(kept->GetFlags(), 0);
 
@@ -164,7 +163,7 @@ TEST_F(FontFiles, ALoadedFamilyIsListedAndLaysOutInItsOwnFace)
     EXPECT_FALSE(early.IsFound());
 
     ASSERT_TRUE(VFontManager::LoadFontDynamically(SString(Path("renamed.ttf").c_str()), 0));
-    ASSERT_NE(VFontManager::GetDynamicallyLoadedFont(SString(family.c_str())), nullptr);
+    ASSERT_TRUE(VFontManager::GetDynamicallyLoadedFont(SString(family.c_str())));
 
     // Listed once, and after every family that starts in upper case.
     const std::vector<std::string> after = Families();
@@ -246,6 +245,99 @@ TEST_F(FontFiles, AFamilyAskedForOnOtherThreadsIsFoundFromTheAddOfItsFile)
     EXPECT_GE(foundAfter.load(), 4);
     EXPECT_TRUE(VFont::IsFamilyInstalled(family));
     EXPECT_TRUE(VFont(family, 12, false).IsFound());
+}
+
+// Files are loaded one after another (each load may move the list) while
+// other threads look fonts up and match them: every font loaded before a
+// question is found with its own path and flags, and nothing else is.
+TEST_F(FontFiles, LoadsOnOneThreadWhileOthersLookUpAndMatch)
+{
+    const std::vector<std::pair<std::string, std::string>> faces = {
+        {"DejaVuSans-Bold.ttf", " Sans Bold"},
+        {"DejaVuSans-BoldOblique.ttf", " Sans Bold Oblique"},
+        {"DejaVuSans-ExtraLight.ttf", " Sans ExtraLight"},
+        {"DejaVuSans-Oblique.ttf", " Sans Oblique"},
+        {"DejaVuSans.ttf", " Sans"},
+        {"DejaVuSansCondensed-Bold.ttf", " Sans Condensed Bold"},
+        {"DejaVuSansCondensed-BoldOblique.ttf", " Sans Condensed Bold Oblique"},
+        {"DejaVuSansCondensed-Oblique.ttf", " Sans Condensed Oblique"},
+        {"DejaVuSansCondensed.ttf", " Sans Condensed"},
+        {"DejaVuSansMono-Bold.ttf", " Sans Mono Bold"},
+        {"DejaVuSansMono-BoldOblique.ttf", " Sans Mono Bold Oblique"},
+        {"DejaVuSansMono-Oblique.ttf", " Sans Mono Oblique"},
+        {"DejaVuSansMono.ttf", " Sans Mono"},
+        {"DejaVuSerif-Bold.ttf", " Serif Bold"},
+        {"DejaVuSerif-BoldItalic.ttf", " Serif Bold Italic"},
+        {"DejaVuSerif-Italic.ttf", " Serif Italic"},
+        {"DejaVuSerif.ttf", " Serif"},
+        {"DejaVuSerifCondensed-Bold.ttf", " Serif Condensed Bold"},
+        {"DejaVuSerifCondensed-BoldItalic.ttf", " Serif Condensed Bold Italic"},
+        {"DejaVuSerifCondensed-Italic.ttf", " Serif Condensed Italic"},
+        {"DejaVuSerifCondensed.ttf", " Serif Condensed"},
+    };
+    const int count = static_cast<int>(faces.size());
+    std::vector<SString> names, paths;
+    for (int i = 0; i < count; ++i)
+    {
+        const std::string file = "face-" + std::to_string(i) + ".ttf";
+        ASSERT_TRUE(Rename(faces[i].first, file));
+        names.emplace_back(Named(faces[i].second).c_str());
+        paths.emplace_back(Path(file).c_str());
+    }
+    auto flagsOf = [](int i) { return i % 2; };
+
+    std::atomic<int> published{0}, rounds{0}, wrong{0}, matched{0};
+    std::atomic<bool> stop{false};
+    auto lookUp = [&] {
+        while (!stop.load())
+        {
+            const int before = published.load();
+            for (int i = 0; i < count; ++i)
+            {
+                const auto font = VFontManager::GetDynamicallyLoadedFont(names[i]);
+                if (font && font->GetFullName() != names[i]) ++wrong;
+                if (i < before && (!font || font->GetPath() != paths[i] || font->GetFlags() != flagsOf(i)))
+                    ++wrong;
+            }
+            ++rounds;
+        }
+    };
+    auto match = [&] {
+        while (!stop.load())
+        {
+            const int before = published.load();
+            if (before == 0)
+            {
+                std::this_thread::yield();
+                continue;
+            }
+            const int i = before - 1;
+            const VFont font(names[i], 12, false);
+            if (!font.IsFound() || !font.IsDynamicallyLoaded() || font.HasNoSmoothing() != (flagsOf(i) == 1))
+                ++wrong;
+            ++matched;
+        }
+    };
+    std::thread first(lookUp), second(lookUp), third(match);
+    int loaded = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        // Each load lands while the others are asking.
+        const int seen = rounds.load();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (rounds.load() < seen + 2 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+        if (VFontManager::LoadFontDynamically(paths[i], flagsOf(i))) ++loaded;
+        published.store(i + 1);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (matched.load() < 4 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    stop.store(true);
+    first.join();
+    second.join();
+    third.join();
+    EXPECT_EQ(loaded, count);
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_GE(matched.load(), 4);
 }
 
 TEST(FontManagerEntry, MovingPassesTheFontAndUnloadForgetsIt)
