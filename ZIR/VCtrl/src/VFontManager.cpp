@@ -2,6 +2,7 @@
 
 #include "PlatformText.h"
 
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -30,6 +31,14 @@ std::mutex& LoadingMutex()
 {
     static std::mutex mutex;
     return mutex;
+}
+
+// How many of the text layer's dropped files the list has forgotten;
+// written under the list's lock.
+std::atomic<size_t>& ForgottenDrops()
+{
+    static std::atomic<size_t> count{0};
+    return count;
 }
 
 bool IsReadableFile(const std::string& path)
@@ -93,6 +102,7 @@ bool VFontManager::DynamicallyLoadedFont::Load(const SString& path)
     }
     // fontconfig takes a second file of the same font without a word, and
     // which one then draws is its choice; the first one loaded stays the font.
+    ForgetDroppedFiles();
     std::string loadedFrom;
     {
         const std::lock_guard<std::mutex> list(ListMutex());
@@ -130,6 +140,8 @@ bool VFontManager::DynamicallyLoadedFont::Unload()
 bool VFontManager::LoadFontDynamically(const SString& path, int32_t flags)
 {
     const std::lock_guard<std::mutex> loading(LoadingMutex());
+    // A dropped file's entry goes first, so that its path loads anew.
+    ForgetDroppedFiles();
     {
         const std::lock_guard<std::mutex> list(ListMutex());
         for (const DynamicallyLoadedFont& loaded : ms_dynamicallyLoadedFonts)
@@ -145,10 +157,28 @@ bool VFontManager::LoadFontDynamically(const SString& path, int32_t flags)
 
 std::optional<VFontManager::LoadedFont> VFontManager::GetDynamicallyLoadedFont(const SString& name)
 {
+    ForgetDroppedFiles();
     const std::lock_guard<std::mutex> list(ListMutex());
     for (const DynamicallyLoadedFont& loaded : ms_dynamicallyLoadedFonts)
         if (loaded.m_fullName == name) return LoadedFont(loaded.m_fullName, loaded.m_path, loaded.m_flags);
     return std::nullopt;
+}
+
+void VFontManager::ForgetDroppedFiles()
+{
+    const size_t from = ForgottenDrops().load(std::memory_order_acquire);
+    if (VFoundation::Platform::DroppedApplicationFontFileCount() <= from) return;
+    // Asked outside the list's lock: the text layer's lock may be held long.
+    const std::vector<std::string> dropped = VFoundation::Platform::DroppedApplicationFontFiles(from);
+    const std::lock_guard<std::mutex> list(ListMutex());
+    // Another thread may have forgotten some first, and a load after that
+    // may have added one of the paths again: only the rest count.
+    const size_t forgotten = ForgottenDrops().load(std::memory_order_relaxed);
+    for (size_t i = forgotten > from ? forgotten - from : 0; i < dropped.size(); ++i)
+        std::erase_if(ms_dynamicallyLoadedFonts, [&](const DynamicallyLoadedFont& loaded) {
+            return loaded.m_path.StdString() == dropped[i];
+        });
+    if (from + dropped.size() > forgotten) ForgottenDrops().store(from + dropped.size(), std::memory_order_release);
 }
 
 std::vector<SString> VFontManager::GetSystemFontFamilyList()

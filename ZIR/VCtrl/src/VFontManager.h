@@ -76,12 +76,17 @@ public:
     // loaded before keeps the flags it was first loaded with. Loads run one
     // at a time, and never under the list's lock.
     static bool LoadFontDynamically(const VFoundation::SString& path, int32_t flags);
-    // The first loaded font whose full name is exactly the name.
+    // The first loaded font whose full name is exactly the name. A file that
+    // a configuration made since its load could not add again (deleted or
+    // changed) is loaded no more, and a later load of its path loads it anew.
     static std::optional<LoadedFont> GetDynamicallyLoadedFont(const VFoundation::SString& name);
     // Every font family of the system and the loaded files, sorted by byte.
     static std::vector<VFoundation::SString> GetSystemFontFamilyList();
 
 private:
+    // Drops the entries of the files the text layer could not add again.
+    static void ForgetDroppedFiles();
+
     // Under ListMutex() in VFontManager.cpp.
     static std::vector<DynamicallyLoadedFont> ms_dynamicallyLoadedFonts;
 };

@@ -54,7 +54,15 @@ protected:
             TestTools::TempPath("w-fontfiles-" + std::to_string(::getpid()) + "-" + m_token + "-" + info->name());
         std::filesystem::create_directories(m_folder);
     }
-    void TearDown() override { std::filesystem::remove_all(m_folder); }
+    void TearDown() override
+    {
+        std::filesystem::remove_all(m_folder);
+        // The next configuration drops this run's files and says so: here,
+        // not in a later test that reads standard error.
+        VFoundation::Platform::ReleaseFontConfiguration();
+        TorvaTest::StderrCapture quiet;
+        VFoundation::Platform::FontFamilyList();
+    }
     std::string Path(const std::string& name) const { return m_folder + "/" + name; }
     // The DejaVu file under this run's token, in the folder.
     bool Rename(const std::string& from, const std::string& to) const
@@ -245,6 +253,52 @@ TEST_F(FontFiles, AFamilyAskedForOnOtherThreadsIsFoundFromTheAddOfItsFile)
     EXPECT_GE(foundAfter.load(), 4);
     EXPECT_TRUE(VFont::IsFamilyInstalled(family));
     EXPECT_TRUE(VFont(family, 12, false).IsFound());
+}
+
+// fontconfig cannot keep a file that is gone: the configuration made after
+// its deletion lacks the font, and so does the list of loaded ones.
+TEST_F(FontFiles, AFileDeletedAfterItsLoadIsDroppedByTheNextConfigurationAndLoadsAgainWhenBack)
+{
+    ASSERT_TRUE(Rename("DejaVuSans.ttf", "vanishing.ttf"));
+    const std::string path = Path("vanishing.ttf");
+    const SString family(Named(" Sans").c_str());
+    ASSERT_TRUE(VFontManager::LoadFontDynamically(SString(path.c_str()), 0));
+    ASSERT_TRUE(VFont(family, 12, false).IsFound());
+
+    std::filesystem::remove(path);
+    std::string log;
+    {
+        TorvaTest::StderrCapture capture;
+        VFoundation::Platform::ReleaseFontConfiguration();
+        VFont gone(family, 12, false);
+        EXPECT_FALSE(gone.IsFound());
+        EXPECT_FALSE(gone.IsDynamicallyLoaded());
+        EXPECT_FALSE(VFontManager::GetDynamicallyLoadedFont(family));
+        const std::vector<std::string> listed = Families();
+        EXPECT_EQ(std::count(listed.begin(), listed.end(), family.StdString()), 0);
+        // A second restart has nothing more to say about it.
+        VFoundation::Platform::ReleaseFontConfiguration();
+        EXPECT_FALSE(VFont(family, 12, false).IsFound());
+        log = capture.Finish();
+    }
+    EXPECT_NE(log.find("Failed to load font: "), std::string::npos) << log;
+    size_t lines = 0;
+    for (size_t at = log.find(path); at != std::string::npos; at = log.find(path, at + 1)) ++lines;
+    EXPECT_EQ(lines, 1u) << log;
+
+    // Back in place, the path really loads again, with this load's flags,
+    // and stays loaded across a restart.
+    ASSERT_TRUE(Rename("DejaVuSans.ttf", "vanishing.ttf"));
+    ASSERT_TRUE(VFontManager::LoadFontDynamically(SString(path.c_str()), 1));
+    const auto back = VFontManager::GetDynamicallyLoadedFont(family);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->GetFlags(), 1);
+    EXPECT_EQ(back->GetPath().StdString(), path);
+    VFoundation::Platform::ReleaseFontConfiguration();
+    VFont found(family, 12, false);
+    EXPECT_TRUE(found.IsFound());
+    EXPECT_TRUE(found.IsDynamicallyLoaded());
+    EXPECT_TRUE(found.HasNoSmoothing());
 }
 
 // Files are loaded one after another (each load may move the list) while
