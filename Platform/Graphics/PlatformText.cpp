@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <unordered_map>
@@ -60,15 +61,43 @@ std::vector<std::string>& AddedFiles()
     return files;
 }
 
+// Added files a configuration made later could not take again, in order.
+// Under the configuration lock; the count is read without it.
+std::vector<std::string>& DroppedFiles()
+{
+    static std::vector<std::string> files;
+    return files;
+}
+
+std::atomic<size_t>& DroppedCount()
+{
+    static std::atomic<size_t> count{0};
+    return count;
+}
+
 FcConfig* ConfigLocked()
 {
     FcConfig*& config = Config();
     if (!config)
     {
         config = FcInitLoadConfigAndFonts();
-        if (config)
-            for (const std::string& file : AddedFiles())
-                FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(file.c_str()));
+        if (!config) return nullptr;
+        // A file deleted or changed since it was added is not a loaded font any
+        // more: said once, and forgotten so that adding it again really adds it.
+        std::vector<std::string>& files = AddedFiles();
+        for (auto file = files.begin(); file != files.end();)
+        {
+            if (FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(file->c_str())))
+            {
+                ++file;
+                continue;
+            }
+            std::fprintf(stderr, "Failed to load font: fontconfig could not add \"%s\" again; it is no longer loaded\n",
+                         file->c_str());
+            DroppedFiles().push_back(std::move(*file));
+            DroppedCount().store(DroppedFiles().size(), std::memory_order_release);
+            file = files.erase(file);
+        }
     }
     return config;
 }
@@ -352,6 +381,19 @@ void ReleaseFontConfiguration()
         FcConfigDestroy(config);
         config = nullptr;
     }
+}
+
+size_t DroppedApplicationFontFileCount() noexcept
+{
+    return DroppedCount().load(std::memory_order_acquire);
+}
+
+std::vector<std::string> DroppedApplicationFontFiles(size_t from)
+{
+    const std::lock_guard<std::mutex> guard(ConfigMutex());
+    const std::vector<std::string>& files = DroppedFiles();
+    if (from >= files.size()) return {};
+    return {files.begin() + static_cast<std::ptrdiff_t>(from), files.end()};
 }
 
 bool ReadFontFullName(const std::string& path, std::string& fullName, std::string& reason)

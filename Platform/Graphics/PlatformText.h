@@ -73,6 +73,14 @@ bool ReadFontFullName(const std::string& path, std::string& fullName, std::strin
 // hold a face.
 bool AddApplicationFontFile(const std::string& path, std::string& reason);
 
+// The added files a configuration made later could not add again (deleted or
+// changed since), in the order they were dropped. Each is logged on standard
+// error once and is no longer added, so adding it again adds it anew. Any
+// thread; the count takes no lock.
+size_t DroppedApplicationFontFileCount() noexcept;
+// The dropped files from that index on.
+std::vector<std::string> DroppedApplicationFontFiles(size_t from);
+
 // The families of every installed and added font, each once, sorted by byte.
 std::vector<std::string> FontFamilyList();
 

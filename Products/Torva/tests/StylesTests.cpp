@@ -230,7 +230,7 @@ TEST_F(StyleSheets, TheChosenSheetLoadsOverTheDefaultKindByKind)
     ASSERT_TRUE(kept);
     EXPECT_FLOAT_EQ(kept->GetFloatAttribute(CtrlStyle::realBorderWidth), 5.0f);
     // An earlier editor of the process may have loaded the bundle's file of that font; never this one.
-    const auto* icons = VCtrl::VFontManager::GetDynamicallyLoadedFont(SString("Vendrasil-Torva2-Icons"));
+    const auto icons = VCtrl::VFontManager::GetDynamicallyLoadedFont(SString("Vendrasil-Torva2-Icons"));
     EXPECT_TRUE(!icons || icons->GetPath().StdString() != chosen + "/Icons.ttf");
 }
 
@@ -255,8 +255,8 @@ TEST_F(StyleSheets, TheDefaultSheetAloneKeepsItsValuesAndItsFontsLoadOnce)
     }
     EXPECT_EQ(Named("SheetBoth"), SColour(0x10, 0x20, 0x30, 255));
     ASSERT_TRUE(CtrlStyle::FindStyleWithName(SString("SheetPanel")));
-    const auto* icons = VCtrl::VFontManager::GetDynamicallyLoadedFont(SString("Vendrasil-Torva2-Icons"));
-    ASSERT_NE(icons, nullptr);
+    const auto icons = VCtrl::VFontManager::GetDynamicallyLoadedFont(SString("Vendrasil-Torva2-Icons"));
+    ASSERT_TRUE(icons);
     EXPECT_EQ(icons->GetFlags(), 1);
     // Nothing at all: no sheet folder, no files, no complaint.
     fs::remove_all(BundleStyles());

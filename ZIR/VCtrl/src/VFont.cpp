@@ -10,6 +10,7 @@
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -347,10 +348,10 @@ void VFont::UpdateDynamicFontInfo(Match& match) const
 {
     // A loaded file is known by the full name it declares: the name asked
     // for when it names that face, else the full name of the face it matched.
-    const VFontManager::DynamicallyLoadedFont* loaded = VFontManager::GetDynamicallyLoadedFont(m_fontName);
+    std::optional<VFontManager::LoadedFont> loaded = VFontManager::GetDynamicallyLoadedFont(m_fontName);
     if (!loaded && match.m_found && !match.m_faceFullName.IsEmpty())
         loaded = VFontManager::GetDynamicallyLoadedFont(match.m_faceFullName);
-    match.m_dynamicallyLoaded = loaded != nullptr;
+    match.m_dynamicallyLoaded = loaded.has_value();
     match.m_noSmoothing = loaded && (loaded->GetFlags() & 1) != 0;
 }
 

@@ -1,11 +1,13 @@
 #pragma once
 // Font files that ship with the product, made usable by the full name they
 // declare for the rest of the process without installing them, and the font
-// families of the system. Editor thread; the state is class-wide.
+// families of the system. Any thread: the list of loaded files is read and
+// written under one lock, and what leaves it is a copy.
 
 #include "SString.h"
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace VCtrl {
@@ -41,6 +43,8 @@ public:
 
     private:
         friend class VFontManager;
+        // LoadFromFile with the loading lock held.
+        bool Load(const VFoundation::SString& path);
 
         VFoundation::SString m_fullName;
         VFoundation::SString m_path;
@@ -49,16 +53,41 @@ public:
         bool m_loaded = false;
     };
 
+    // What a loaded file is known by, copied out of the list.
+    class LoadedFont
+    {
+    public:
+        LoadedFont(const VFoundation::SString& fullName, const VFoundation::SString& path, int32_t flags)
+            : m_fullName(fullName), m_path(path), m_flags(flags)
+        {
+        }
+        // As DynamicallyLoadedFont's.
+        int32_t GetFlags() const { return m_flags; }
+        const VFoundation::SString& GetFullName() const { return m_fullName; }
+        const VFoundation::SString& GetPath() const { return m_path; }
+
+    private:
+        VFoundation::SString m_fullName;
+        VFoundation::SString m_path;
+        int32_t m_flags;
+    };
+
     // True when the font of that file is loaded, now or before; a path
-    // loaded before keeps the flags it was first loaded with.
+    // loaded before keeps the flags it was first loaded with. Loads run one
+    // at a time, and never under the list's lock.
     static bool LoadFontDynamically(const VFoundation::SString& path, int32_t flags);
-    // The first loaded font whose full name is exactly the name, or null. The
-    // pointer is good until the next load.
-    static const DynamicallyLoadedFont* GetDynamicallyLoadedFont(const VFoundation::SString& name);
+    // The first loaded font whose full name is exactly the name. A file that
+    // a configuration made since its load could not add again (deleted or
+    // changed) is loaded no more, and a later load of its path loads it anew.
+    static std::optional<LoadedFont> GetDynamicallyLoadedFont(const VFoundation::SString& name);
     // Every font family of the system and the loaded files, sorted by byte.
     static std::vector<VFoundation::SString> GetSystemFontFamilyList();
 
 private:
+    // Drops the entries of the files the text layer could not add again.
+    static void ForgetDroppedFiles();
+
+    // Under ListMutex() in VFontManager.cpp.
     static std::vector<DynamicallyLoadedFont> ms_dynamicallyLoadedFonts;
 };
 

@@ -54,7 +54,15 @@ protected:
             TestTools::TempPath("w-fontfiles-" + std::to_string(::getpid()) + "-" + m_token + "-" + info->name());
         std::filesystem::create_directories(m_folder);
     }
-    void TearDown() override { std::filesystem::remove_all(m_folder); }
+    void TearDown() override
+    {
+        std::filesystem::remove_all(m_folder);
+        // The next configuration drops this run's files and says so: here,
+        // not in a later test that reads standard error.
+        VFoundation::Platform::ReleaseFontConfiguration();
+        TorvaTest::StderrCapture quiet;
+        VFoundation::Platform::FontFamilyList();
+    }
     std::string Path(const std::string& name) const { return m_folder + "/" + name; }
     // The DejaVu file under this run's token, in the folder.
     bool Rename(const std::string& from, const std::string& to) const
@@ -83,10 +91,10 @@ TEST_F(FontFiles, FoundByTheFullNameTheFileDeclaresWithTheFirstFlagsKept)
     ASSERT_TRUE(Rename("DejaVuSerif-Bold.ttf", "knob-labels.ttf"));
     const SString path(Path("knob-labels.ttf").c_str());
     const SString name(Named(" Serif Bold").c_str());
-    EXPECT_EQ(VFontManager::GetDynamicallyLoadedFont(name), nullptr);
+    EXPECT_FALSE(VFontManager::GetDynamicallyLoadedFont(name));
     ASSERT_TRUE(VFontManager::LoadFontDynamically(path, 1));
-    const VFontManager::DynamicallyLoadedFont* font = VFontManager::GetDynamicallyLoadedFont(name);
-    ASSERT_NE(font, nullptr);
+    const auto font = VFontManager::GetDynamicallyLoadedFont(name);
+    ASSERT_TRUE(font);
     EXPECT_EQ(font->GetFlags(), 1);
     EXPECT_EQ(font->GetPath(), path);
     EXPECT_EQ(font->GetFullName(), name);
@@ -96,11 +104,11 @@ TEST_F(FontFiles, FoundByTheFullNameTheFileDeclaresWithTheFirstFlagsKept)
     for (const std::string& other :
          {std::string("knob-labels"), std::string("knob-labels.ttf"), std::string("DejaVu Serif Bold"),
           Named("Serif-Bold"), Named(" Serif"), shouted})
-        EXPECT_EQ(VFontManager::GetDynamicallyLoadedFont(SString(other.c_str())), nullptr) << other;
+        EXPECT_FALSE(VFontManager::GetDynamicallyLoadedFont(SString(other.c_str()))) << other;
 
     // The same path again: true, one entry, the first flags.
     ASSERT_TRUE(VFontManager::LoadFontDynamically(path, 0));
-    EXPECT_EQ(VFontManager::GetDynamicallyLoadedFont(name)->GetFlags(), 1);
+    EXPECT_EQ(VFontManager::GetDynamicallyLoadedFont(name).value().GetFlags(), 1);
 
     // A font of that name draws without smoothing from now on.
     VFont bold(name, 12, false);
@@ -126,9 +134,8 @@ TEST_F(FontFiles, ASecondFileOfTheSameFontIsRefusedAndLogged)
     EXPECT_NE(log.find("Failed to load font: "), std::string::npos) << log;
     EXPECT_NE(log.find("mono-copy.ttf"), std::string::npos) << log;
     EXPECT_NE(log.find(Named(" Sans Mono Bold")), std::string::npos) << log;
-    const VFontManager::DynamicallyLoadedFont* kept =
-        VFontManager::GetDynamicallyLoadedFont(SString(Named(" Sans Mono Bold").c_str()));
-    ASSERT_NE(kept, nullptr);
+    const auto kept = VFontManager::GetDynamicallyLoadedFont(SString(Named(" Sans Mono Bold").c_str()));
+    ASSERT_TRUE(kept);
     EXPECT_EQ(kept->GetPath(), first);
     EXPECT_EQ(kept->GetFlags(), 0);
 
@@ -164,7 +171,7 @@ TEST_F(FontFiles, ALoadedFamilyIsListedAndLaysOutInItsOwnFace)
     EXPECT_FALSE(early.IsFound());
 
     ASSERT_TRUE(VFontManager::LoadFontDynamically(SString(Path("renamed.ttf").c_str()), 0));
-    ASSERT_NE(VFontManager::GetDynamicallyLoadedFont(SString(family.c_str())), nullptr);
+    ASSERT_TRUE(VFontManager::GetDynamicallyLoadedFont(SString(family.c_str())));
 
     // Listed once, and after every family that starts in upper case.
     const std::vector<std::string> after = Families();
@@ -246,6 +253,145 @@ TEST_F(FontFiles, AFamilyAskedForOnOtherThreadsIsFoundFromTheAddOfItsFile)
     EXPECT_GE(foundAfter.load(), 4);
     EXPECT_TRUE(VFont::IsFamilyInstalled(family));
     EXPECT_TRUE(VFont(family, 12, false).IsFound());
+}
+
+// fontconfig cannot keep a file that is gone: the configuration made after
+// its deletion lacks the font, and so does the list of loaded ones.
+TEST_F(FontFiles, AFileDeletedAfterItsLoadIsDroppedByTheNextConfigurationAndLoadsAgainWhenBack)
+{
+    ASSERT_TRUE(Rename("DejaVuSans.ttf", "vanishing.ttf"));
+    const std::string path = Path("vanishing.ttf");
+    const SString family(Named(" Sans").c_str());
+    ASSERT_TRUE(VFontManager::LoadFontDynamically(SString(path.c_str()), 0));
+    ASSERT_TRUE(VFont(family, 12, false).IsFound());
+
+    std::filesystem::remove(path);
+    std::string log;
+    {
+        TorvaTest::StderrCapture capture;
+        VFoundation::Platform::ReleaseFontConfiguration();
+        VFont gone(family, 12, false);
+        EXPECT_FALSE(gone.IsFound());
+        EXPECT_FALSE(gone.IsDynamicallyLoaded());
+        EXPECT_FALSE(VFontManager::GetDynamicallyLoadedFont(family));
+        const std::vector<std::string> listed = Families();
+        EXPECT_EQ(std::count(listed.begin(), listed.end(), family.StdString()), 0);
+        // A second restart has nothing more to say about it.
+        VFoundation::Platform::ReleaseFontConfiguration();
+        EXPECT_FALSE(VFont(family, 12, false).IsFound());
+        log = capture.Finish();
+    }
+    EXPECT_NE(log.find("Failed to load font: "), std::string::npos) << log;
+    size_t lines = 0;
+    for (size_t at = log.find(path); at != std::string::npos; at = log.find(path, at + 1)) ++lines;
+    EXPECT_EQ(lines, 1u) << log;
+
+    // Back in place, the path really loads again, with this load's flags,
+    // and stays loaded across a restart.
+    ASSERT_TRUE(Rename("DejaVuSans.ttf", "vanishing.ttf"));
+    ASSERT_TRUE(VFontManager::LoadFontDynamically(SString(path.c_str()), 1));
+    const auto back = VFontManager::GetDynamicallyLoadedFont(family);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->GetFlags(), 1);
+    EXPECT_EQ(back->GetPath().StdString(), path);
+    VFoundation::Platform::ReleaseFontConfiguration();
+    VFont found(family, 12, false);
+    EXPECT_TRUE(found.IsFound());
+    EXPECT_TRUE(found.IsDynamicallyLoaded());
+    EXPECT_TRUE(found.HasNoSmoothing());
+}
+
+// Files are loaded one after another (each load may move the list) while
+// other threads look fonts up and match them: every font loaded before a
+// question is found with its own path and flags, and nothing else is.
+TEST_F(FontFiles, LoadsOnOneThreadWhileOthersLookUpAndMatch)
+{
+    const std::vector<std::pair<std::string, std::string>> faces = {
+        {"DejaVuSans-Bold.ttf", " Sans Bold"},
+        {"DejaVuSans-BoldOblique.ttf", " Sans Bold Oblique"},
+        {"DejaVuSans-ExtraLight.ttf", " Sans ExtraLight"},
+        {"DejaVuSans-Oblique.ttf", " Sans Oblique"},
+        {"DejaVuSans.ttf", " Sans"},
+        {"DejaVuSansCondensed-Bold.ttf", " Sans Condensed Bold"},
+        {"DejaVuSansCondensed-BoldOblique.ttf", " Sans Condensed Bold Oblique"},
+        {"DejaVuSansCondensed-Oblique.ttf", " Sans Condensed Oblique"},
+        {"DejaVuSansCondensed.ttf", " Sans Condensed"},
+        {"DejaVuSansMono-Bold.ttf", " Sans Mono Bold"},
+        {"DejaVuSansMono-BoldOblique.ttf", " Sans Mono Bold Oblique"},
+        {"DejaVuSansMono-Oblique.ttf", " Sans Mono Oblique"},
+        {"DejaVuSansMono.ttf", " Sans Mono"},
+        {"DejaVuSerif-Bold.ttf", " Serif Bold"},
+        {"DejaVuSerif-BoldItalic.ttf", " Serif Bold Italic"},
+        {"DejaVuSerif-Italic.ttf", " Serif Italic"},
+        {"DejaVuSerif.ttf", " Serif"},
+        {"DejaVuSerifCondensed-Bold.ttf", " Serif Condensed Bold"},
+        {"DejaVuSerifCondensed-BoldItalic.ttf", " Serif Condensed Bold Italic"},
+        {"DejaVuSerifCondensed-Italic.ttf", " Serif Condensed Italic"},
+        {"DejaVuSerifCondensed.ttf", " Serif Condensed"},
+    };
+    const int count = static_cast<int>(faces.size());
+    std::vector<SString> names, paths;
+    for (int i = 0; i < count; ++i)
+    {
+        const std::string file = "face-" + std::to_string(i) + ".ttf";
+        ASSERT_TRUE(Rename(faces[i].first, file));
+        names.emplace_back(Named(faces[i].second).c_str());
+        paths.emplace_back(Path(file).c_str());
+    }
+    auto flagsOf = [](int i) { return i % 2; };
+
+    std::atomic<int> published{0}, rounds{0}, wrong{0}, matched{0};
+    std::atomic<bool> stop{false};
+    auto lookUp = [&] {
+        while (!stop.load())
+        {
+            const int before = published.load();
+            for (int i = 0; i < count; ++i)
+            {
+                const auto font = VFontManager::GetDynamicallyLoadedFont(names[i]);
+                if (font && font->GetFullName() != names[i]) ++wrong;
+                if (i < before && (!font || font->GetPath() != paths[i] || font->GetFlags() != flagsOf(i)))
+                    ++wrong;
+            }
+            ++rounds;
+        }
+    };
+    auto match = [&] {
+        while (!stop.load())
+        {
+            const int before = published.load();
+            if (before == 0)
+            {
+                std::this_thread::yield();
+                continue;
+            }
+            const int i = before - 1;
+            const VFont font(names[i], 12, false);
+            if (!font.IsFound() || !font.IsDynamicallyLoaded() || font.HasNoSmoothing() != (flagsOf(i) == 1))
+                ++wrong;
+            ++matched;
+        }
+    };
+    std::thread first(lookUp), second(lookUp), third(match);
+    int loaded = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        // Each load lands while the others are asking.
+        const int seen = rounds.load();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (rounds.load() < seen + 2 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+        if (VFontManager::LoadFontDynamically(paths[i], flagsOf(i))) ++loaded;
+        published.store(i + 1);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (matched.load() < 4 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    stop.store(true);
+    first.join();
+    second.join();
+    third.join();
+    EXPECT_EQ(loaded, count);
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_GE(matched.load(), 4);
 }
 
 TEST(FontManagerEntry, MovingPassesTheFontAndUnloadForgetsIt)
