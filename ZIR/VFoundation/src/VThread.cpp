@@ -12,15 +12,24 @@
 
 namespace VFoundation {
 
-// The handle of a started thread and whether it may still be addressed. The
-// thread is detached, so its handle is valid only until its function returns;
-// the running thread clears `running` under the mutex before it ends.
+// The handle of a started thread and who releases it. The thread is joinable:
+// its first waiter joins it, so no code of this library runs on it once the
+// wait is over (a host may unload us right after). `running` is cleared under
+// the mutex as the function returns; the handle may be addressed only before.
 struct VThread::PlatformThread
 {
+    enum eRelease
+    {
+        kUnreleased, // nobody has joined or detached it yet
+        kJoining,    // one waiter is joining; the others wait for it
+        kReleased,   // joined or detached: the handle is spent
+    };
+
     std::mutex mutex;
-    std::condition_variable ended;
     pthread_t handle{};
     bool running = false;
+    eRelease m_release = kUnreleased;
+    std::condition_variable m_released;
 };
 
 namespace {
@@ -41,11 +50,8 @@ void* RunThread(void* argument)
     void* result = block->function(block->thread);
     std::shared_ptr<VThread::PlatformThread> platform = std::move(block->platform);
     delete block;
-    {
-        std::lock_guard<std::mutex> lock(platform->mutex);
-        platform->running = false;
-    }
-    platform->ended.notify_all();
+    std::lock_guard<std::mutex> lock(platform->mutex);
+    platform->running = false;
     return result;
 }
 
@@ -82,7 +88,27 @@ VThread::VThread(VClass* cls)
 
 VThread::~VThread()
 {
-    WaitForCompletion();
+    if (platformThread)
+    {
+        PlatformThread& platform = *platformThread;
+        std::unique_lock<std::mutex> lock(platform.mutex);
+        if (pthread_equal(platform.handle, pthread_self()))
+        {
+            // The function let go of its own object: nobody is left to join,
+            // so the thread's resources go when it ends.
+            if (platform.m_release == PlatformThread::kUnreleased)
+            {
+                pthread_detach(platform.handle);
+                platform.m_release = PlatformThread::kReleased;
+            }
+        }
+        else if (platform.m_release != PlatformThread::kReleased)
+        {
+            lock.unlock();
+            // Never waited for: joined here, or its stack would stay behind.
+            WaitForCompletion();
+        }
+    }
     platformThread.reset();
 }
 
@@ -113,9 +139,8 @@ int VThread::StartThread_Mac(VThread* thread, ThreadFunction function, const cha
     int error = pthread_attr_init(&attributes);
     if (error == 0)
     {
-        // Detached: the thread's resources go when its function returns; its
-        // owner learns of completion through the semaphore, never by joining.
-        error = pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+        // Joinable: the wait ends only once the thread has gone.
+        error = pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_JOINABLE);
         if (error == 0)
         {
             std::lock_guard<std::mutex> lock(platform->mutex);
@@ -142,16 +167,34 @@ void VThread::MarkThreadComplete()
 
 void VThread::WaitForCompletion()
 {
-    if (!completionSemaphore) return;
-    completionSemaphore->WaitForSignal(0);
-    completionSemaphore.reset();
-    // The signal comes from inside the function, which still drops its last
-    // references afterwards: wait until it has returned, so the owner may tear
-    // down what those references need (the class registry at shut-down).
-    if (!platformThread) return;
-    std::unique_lock<std::mutex> lock(platformThread->mutex);
-    if (pthread_equal(platformThread->handle, pthread_self())) return;
-    platformThread->ended.wait(lock, [this] { return !platformThread->running; });
+    // A local reference: a waiter woken by the join may drop this object at once.
+    const std::shared_ptr<PlatformThread> shared = platformThread;
+    if (!shared) return;
+    PlatformThread& platform = *shared;
+    std::unique_lock<std::mutex> lock(platform.mutex);
+    if (platform.m_release == PlatformThread::kReleased) return;
+    // A thread cannot wait for its own end.
+    if (pthread_equal(platform.handle, pthread_self())) return;
+    if (platform.m_release == PlatformThread::kJoining)
+    {
+        platform.m_released.wait(lock, [&platform] { return platform.m_release == PlatformThread::kReleased; });
+        return;
+    }
+    platform.m_release = PlatformThread::kJoining;
+    lock.unlock();
+
+    // Only the joining waiter touches the semaphore, so it needs no guard.
+    if (completionSemaphore) completionSemaphore->WaitForSignal(0);
+    // The signal comes from inside the function, which still runs our code
+    // afterwards (dropping references, returning, its thread's exit): joining
+    // waits until none is left on the thread.
+    const int error = pthread_join(platform.handle, nullptr);
+    if (error != 0) VLog::Trace("Error joining thread: %i\n", error);
+
+    lock.lock();
+    platform.m_release = PlatformThread::kReleased;
+    lock.unlock();
+    platform.m_released.notify_all();
 }
 
 bool VThread::SetPriority(ePriority newPriority)

@@ -1,7 +1,7 @@
 #pragma once
 
 // A thread object: runs one function on a platform thread of its own and lets
-// its owner wait until the function reports that it has finished.
+// its owner wait until the function has reported and the thread has ended.
 
 #include "VObject.h"
 #include "VSemaphore.h"
@@ -33,6 +33,8 @@ public:
     // The platform half of StartThread; 0 or the platform's error code.
     static int StartThread_Mac(VThread* thread, ThreadFunction function, const char* name);
 
+    // Joins a thread nobody waited for; on the thread itself (the function let
+    // go of the last reference) detaches it instead.
     ~VThread() override;
 
     VThread(const VThread&) = delete;
@@ -41,8 +43,9 @@ public:
     void* GetThreadData() const { return threadData; }
     // The thread function's last act.
     void MarkThreadComplete();
-    // Blocks until MarkThreadComplete and the function's return; later calls
-    // return at once. Not from the thread itself past its own signal.
+    // Blocks until MarkThreadComplete and the thread's end: the first waiter
+    // joins it, any other waits for that join. Later calls, and calls on the
+    // thread itself, return at once.
     void WaitForCompletion();
 
     bool SetPriority(ePriority priority);
@@ -60,7 +63,7 @@ protected:
 private:
     void* threadData;
     VObjectRef<VSemaphore> completionSemaphore;
-    // Shared with the running thread, which marks it ended before it goes away.
+    // Shared with the running thread, which marks it ended as its function returns.
     std::shared_ptr<PlatformThread> platformThread;
     std::atomic<int32_t> priority;
 };

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <pthread.h>
 #include <sched.h>
 
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -418,7 +420,7 @@ void* ProbeThread(void* argument)
 
 } // namespace
 
-TEST(VThreadTest, RunsItsFunctionDetachedAndReportsCompletion)
+TEST(VThreadTest, RunsItsFunctionJoinableAndReportsCompletion)
 {
     ThreadProbe probe;
     VObjectRef<VThread> thread = VThread::StartThread(&ProbeThread, &probe, "probe");
@@ -431,7 +433,7 @@ TEST(VThreadTest, RunsItsFunctionDetachedAndReportsCompletion)
     EXPECT_EQ(probe.data.load(), &probe);
     EXPECT_NE(probe.id.load(), nullptr);
     EXPECT_NE(probe.id.load(), VThread::GetCurrentThreadID());
-    EXPECT_EQ(probe.detachState, PTHREAD_CREATE_DETACHED);
+    EXPECT_EQ(probe.detachState, PTHREAD_CREATE_JOINABLE);
     EXPECT_EQ(VThread::GetCurrentThreadID(), reinterpret_cast<void*>(pthread_self()));
 
     const auto start = Clock::now();
@@ -481,6 +483,184 @@ TEST(VThreadTest, WaitingEndsOnlyOnceTheFunctionHasReturned)
     ASSERT_TRUE(thread);
     thread.reset();
     EXPECT_TRUE(g_returned);
+}
+
+// A host may unload the library as soon as the wait is over, so by then no
+// code of ours may run on the thread: not the function's epilogue, nor its
+// thread's exit, whose thread-local destructors are the last of it.
+namespace {
+
+// Threads of this process that may still run user code: one in the kernel's
+// exit path (flag PF_EXITING) lingers in the task list a moment after its join.
+int LiveThreadCount()
+{
+    int count = 0;
+    DIR* tasks = opendir("/proc/self/task");
+    if (!tasks) return -1;
+    while (dirent* entry = readdir(tasks))
+    {
+        if (entry->d_name[0] == '.') continue;
+        const std::string path = std::string("/proc/self/task/") + entry->d_name + "/stat";
+        FILE* file = std::fopen(path.c_str(), "r");
+        if (!file) continue;
+        char text[1024] = {};
+        const size_t length = std::fread(text, 1, sizeof text - 1, file);
+        std::fclose(file);
+        text[length] = '\0';
+        // The name in parentheses may hold spaces; the fields follow its last ')'.
+        const char* fields = std::strrchr(text, ')');
+        char state = 0;
+        unsigned flags = 0;
+        if (!fields || std::sscanf(fields + 1, " %c %*d %*d %*d %*d %*d %u", &state, &flags) != 2) continue;
+        constexpr unsigned kExiting = 0x4;
+        if (state == 'Z' || state == 'X' || (flags & kExiting)) continue;
+        ++count;
+    }
+    closedir(tasks);
+    return count;
+}
+
+struct Epilogue
+{
+    std::atomic<bool>* done = nullptr;
+    ~Epilogue()
+    {
+        // Long enough that a wait ending before it is caught every time.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (done) done->store(true);
+    }
+};
+
+struct EndingProbe
+{
+    Platform::FifoSemaphore go;
+    std::atomic<bool> epilogueDone{false};
+    bool waitForGo = false;
+};
+
+void* SignalThenEndWithAnEpilogue(void* argument)
+{
+    auto* thread = static_cast<VThread*>(argument);
+    auto* probe = static_cast<EndingProbe*>(thread->GetThreadData());
+    thread_local Epilogue epilogue;
+    epilogue.done = &probe->epilogueDone;
+    if (probe->waitForGo) probe->go.Wait();
+    thread->MarkThreadComplete();
+    return nullptr;
+}
+
+} // namespace
+
+TEST(VThreadTest, WaitingOrDestroyingReturnsOnlyOnceTheThreadIsGone)
+{
+    for (const bool destroy : {false, true})
+    {
+        SCOPED_TRACE(destroy ? "destroyed unwaited" : "waited");
+        int early = 0, lingering = 0, priorityAfterEnd = 0;
+        for (int round = 0; round < 200; ++round)
+        {
+            EndingProbe probe;
+            const int before = LiveThreadCount();
+            VObjectRef<VThread> thread = VThread::StartThread(&SignalThenEndWithAnEpilogue, &probe, "ending");
+            ASSERT_TRUE(thread);
+            if (destroy)
+            {
+                thread.reset();
+            }
+            else
+            {
+                thread->WaitForCompletion();
+                // The handle is spent: refused, never used.
+                if (thread->SetPriority(VThread::kHighestPriority)) ++priorityAfterEnd;
+            }
+            if (!probe.epilogueDone) ++early;
+            if (LiveThreadCount() > before) ++lingering;
+        }
+        EXPECT_EQ(early, 0) << "returned before the thread's exit had run";
+        EXPECT_EQ(lingering, 0) << "returned while the thread still ran";
+        EXPECT_EQ(priorityAfterEnd, 0);
+    }
+}
+
+namespace {
+
+struct SelfOwned
+{
+    Platform::FifoSemaphore go;
+    VObjectRef<VThread> thread;
+    std::atomic<int> detachState{-1};
+    std::atomic<bool> done{false};
+};
+
+// Holds the only reference to its own object and lets go of it.
+void* DropsItsOwnObject(void* argument)
+{
+    auto* thread = static_cast<VThread*>(argument);
+    auto* owned = static_cast<SelfOwned*>(thread->GetThreadData());
+    owned->go.Wait();
+    thread->MarkThreadComplete();
+    owned->thread.reset();
+    pthread_attr_t attributes;
+    if (pthread_getattr_np(pthread_self(), &attributes) == 0)
+    {
+        int state = -1;
+        pthread_attr_getdetachstate(&attributes, &state);
+        owned->detachState = state;
+        pthread_attr_destroy(&attributes);
+    }
+    owned->done = true;
+    return nullptr;
+}
+
+} // namespace
+
+TEST(VThreadTest, AnObjectReleasedOnItsOwnThreadDetachesIt)
+{
+    const int before = LiveThreadCount();
+    for (int round = 0; round < 20; ++round)
+    {
+        SCOPED_TRACE(round);
+        SelfOwned owned;
+        owned.thread = VThread::StartThread(&DropsItsOwnObject, &owned, "self-owned");
+        ASSERT_TRUE(owned.thread);
+        owned.go.Signal();
+        ASSERT_TRUE(WaitUntil([&] { return owned.done.load(); }));
+        // Nobody can join it, so without the detach its stack would stay behind.
+        EXPECT_EQ(owned.detachState, PTHREAD_CREATE_DETACHED);
+        EXPECT_TRUE(WaitUntil([&] { return LiveThreadCount() <= before; }));
+    }
+}
+
+TEST(VThreadTest, TwoWaitersAtOnceBothReturnAfterTheOneJoin)
+{
+    for (int round = 0; round < 50; ++round)
+    {
+        SCOPED_TRACE(round);
+        EndingProbe probe;
+        probe.waitForGo = true;
+        VObjectRef<VThread> thread = VThread::StartThread(&SignalThenEndWithAnEpilogue, &probe, "two-waiters");
+        ASSERT_TRUE(thread);
+        Platform::FifoSemaphore waiting;
+        std::atomic<int> sawTheEnd{0};
+        std::vector<std::thread> waiters;
+        for (int i = 0; i < 2; ++i)
+        {
+            // Each holds a reference: whichever lets go last runs the destructor,
+            // which must not join the ended thread again.
+            waiters.emplace_back([&, reference = thread] {
+                waiting.Signal();
+                reference->WaitForCompletion();
+                if (probe.epilogueDone) ++sawTheEnd;
+            });
+        }
+        thread.reset();
+        waiting.Wait();
+        waiting.Wait();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        probe.go.Signal();
+        for (std::thread& waiter : waiters) waiter.join();
+        EXPECT_EQ(sawTheEnd, 2);
+    }
 }
 
 TEST(VThreadTest, FailedStartGivesAnEmptyReferenceAndOneTraceLine)
