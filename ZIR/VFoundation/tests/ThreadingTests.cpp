@@ -494,6 +494,13 @@ namespace {
 // exit path (flag PF_EXITING) lingers in the task list a moment after its join.
 int LiveThreadCount()
 {
+    // The thread checker starts a thread of its own at the process's first
+    // thread start, for good: started here, before anything is counted.
+    static const bool settled = [] {
+        std::thread([] {}).join();
+        return true;
+    }();
+    (void)settled;
     int count = 0;
     DIR* tasks = opendir("/proc/self/task");
     if (!tasks) return -1;
