@@ -397,6 +397,17 @@ struct ThreadProbe
     std::atomic<bool> finished{false};
 };
 
+// The calling thread's detach state as the system reports it, or -1.
+int OwnDetachState()
+{
+    int state = -1;
+    pthread_attr_t attributes;
+    if (pthread_getattr_np(pthread_self(), &attributes) != 0) return state;
+    pthread_attr_getdetachstate(&attributes, &state);
+    pthread_attr_destroy(&attributes);
+    return state;
+}
+
 void* ProbeThread(void* argument)
 {
     auto* thread = static_cast<VThread*>(argument);
@@ -404,14 +415,7 @@ void* ProbeThread(void* argument)
     probe->argument = argument;
     probe->data = thread->GetThreadData();
     probe->id = VThread::GetCurrentThreadID();
-    pthread_attr_t attributes;
-    if (pthread_getattr_np(pthread_self(), &attributes) == 0)
-    {
-        int state = -1;
-        pthread_attr_getdetachstate(&attributes, &state);
-        probe->detachState = state;
-        pthread_attr_destroy(&attributes);
-    }
+    probe->detachState = OwnDetachState();
     probe->go.Wait();
     probe->finished = true;
     thread->MarkThreadComplete();
@@ -607,14 +611,7 @@ void* DropsItsOwnObject(void* argument)
     owned->go.Wait();
     thread->MarkThreadComplete();
     owned->thread.reset();
-    pthread_attr_t attributes;
-    if (pthread_getattr_np(pthread_self(), &attributes) == 0)
-    {
-        int state = -1;
-        pthread_attr_getdetachstate(&attributes, &state);
-        owned->detachState = state;
-        pthread_attr_destroy(&attributes);
-    }
+    owned->detachState = OwnDetachState();
     owned->done = true;
     return nullptr;
 }
