@@ -397,6 +397,35 @@ TEST_F(FontFiles, LoadsOnOneThreadWhileOthersLookUpAndMatch)
     EXPECT_GE(matched.load(), 4);
 }
 
+// A refresh of the dynamic flags on one thread while others make the match
+// and read it: every thread sees the flags of the file loaded for the name.
+TEST_F(FontFiles, DynamicFlagsRefreshedWhileOtherThreadsMatchAndReadThem)
+{
+    ASSERT_TRUE(Rename("DejaVuSansMono.ttf", "rough.ttf"));
+    ASSERT_TRUE(VFontManager::LoadFontDynamically(SString(Path("rough.ttf").c_str()), 1));
+    const SString family(Named(" Sans Mono").c_str());
+    std::atomic<int> wrong{0};
+    for (int round = 0; round < 20; ++round)
+    {
+        // Unmatched until one of the threads asks.
+        VFont font(family, 12, false);
+        std::atomic<bool> go{false};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 3; ++t)
+            threads.emplace_back([&, t] {
+                while (!go.load(std::memory_order_acquire)) std::this_thread::yield();
+                for (int i = 0; i < 50; ++i)
+                {
+                    if (t != 1) font.UpdateDynamicFontInfo();
+                    if (!font.IsDynamicallyLoaded() || !font.HasNoSmoothing()) ++wrong;
+                }
+            });
+        go.store(true, std::memory_order_release);
+        for (std::thread& thread : threads) thread.join();
+    }
+    EXPECT_EQ(wrong.load(), 0);
+}
+
 namespace {
 
 std::vector<uint32_t> Pixels(VCtrlTest::CairoCanvas& canvas)
