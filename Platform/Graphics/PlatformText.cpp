@@ -102,10 +102,27 @@ FcConfig* ConfigLocked()
     return config;
 }
 
+// The drawing contexts' map. Editor thread only, and so without a lock: its
+// contexts and layouts are used there unlocked.
 PangoFontMap*& FontMapSlot()
 {
     static PangoFontMap* map = nullptr;
     return map;
+}
+
+// Files added so far, counted by whichever thread adds them; bumped before the
+// text generation, so a reader that sees the new generation sees this too.
+std::atomic<uint64_t>& FontFileChanges()
+{
+    static std::atomic<uint64_t> changes{0};
+    return changes;
+}
+
+// The count the drawing map was last told of. Editor thread only.
+uint64_t& FontFileChangesApplied()
+{
+    static uint64_t applied = 0;
+    return applied;
 }
 
 // A font map on our configuration at 72 dpi; the caller unreferences it.
@@ -120,11 +137,19 @@ PangoFontMap* NewFontMap()
     return map;
 }
 
-// The drawing contexts' map (editor thread).
+// The drawing contexts' map, told of the files added since (editor thread).
 PangoFontMap* FontMap()
 {
     PangoFontMap*& map = FontMapSlot();
-    if (!map) map = NewFontMap();
+    if (map)
+    {
+        ApplyFontFileChanges();
+        return map;
+    }
+    // Read before the map is made: a file added meanwhile is told again, not missed.
+    const uint64_t changes = FontFileChanges().load(std::memory_order_acquire);
+    map = NewFontMap();
+    if (map) FontFileChangesApplied() = changes;
     return map;
 }
 
@@ -448,13 +473,26 @@ bool AddApplicationFontFile(const std::string& path, std::string& reason)
         }
         AddedFiles().push_back(path);
     }
-    if (PangoFontMap* map = FontMapSlot()) pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(map));
+    // The drawing map is the editor thread's: it is told on that thread, when
+    // it sees the generation below move.
+    FontFileChanges().fetch_add(1, std::memory_order_release);
     // Measured lines may have matched a fallback for the family just added.
     std::lock_guard<std::mutex> scratch(ScratchMutex());
     Scratch& measuring = TheScratch();
     if (measuring.map) pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(measuring.map));
     measuring.ReleaseLines();
     return true;
+}
+
+void ApplyFontFileChanges()
+{
+    PangoFontMap* map = FontMapSlot();
+    if (!map) return;
+    const uint64_t changes = FontFileChanges().load(std::memory_order_acquire);
+    uint64_t& applied = FontFileChangesApplied();
+    if (changes == applied) return;
+    applied = changes;
+    pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(map));
 }
 
 std::vector<std::string> FontFamilyList()

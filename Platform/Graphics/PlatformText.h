@@ -59,7 +59,8 @@ bool SetTextLibraryName(const char* name);
 bool FontConfigurationMade();
 
 // Drops the scratch measuring state, the font map and the configuration; the
-// next use makes them again, with the font files added before.
+// next use makes them again, with the font files added before. Editor thread:
+// it drops the drawing contexts' map.
 void ReleaseFontConfiguration();
 
 // The full name (name table, name ID 4) of the first face in the file.
@@ -67,11 +68,18 @@ void ReleaseFontConfiguration();
 bool ReadFontFullName(const std::string& path, std::string& fullName, std::string& reason);
 
 // Makes the file's faces usable by family for the rest of the process, and
-// tells the font map. fontconfig cannot take a file back, so nothing removes
-// it. False with a reason when fontconfig refuses the file. Before the
+// tells the measuring map. fontconfig cannot take a file back, so nothing
+// removes it. False with a reason when fontconfig refuses the file. Before the
 // configuration is first made the file is kept for it, and only checked to
-// hold a face.
+// hold a face. Any thread: the drawing contexts' map belongs to the editor
+// thread, so the file is only counted for it (ApplyFontFileChanges).
 bool AddApplicationFontFile(const std::string& path, std::string& reason);
+
+// Tells the drawing contexts' font map of the files added since it was last
+// told, on whichever thread they were added. Editor thread: every new drawing
+// context calls it, and so should a cache of laid-out lines that sees the
+// text generation move, before it lays out again.
+void ApplyFontFileChanges();
 
 // The added files a configuration made later could not add again (deleted or
 // changed since), in the order they were dropped. Each is logged on standard
@@ -89,8 +97,8 @@ std::vector<std::string> FontFamilyList();
 // with metrics hinted.
 void SetTextFontOptions(cairo_font_options_t* options, bool noSmoothing);
 
-// A Pango context on our font map at 72 dpi with those options; the caller
-// unreferences it.
+// A Pango context on the drawing contexts' font map at 72 dpi with those
+// options; the caller unreferences it. Editor thread.
 PangoContext* CreateTextContext(bool noSmoothing);
 
 // A single-line layout of the UTF-8 text in the font; the caller unreferences

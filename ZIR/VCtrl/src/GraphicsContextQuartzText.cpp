@@ -78,6 +78,9 @@ GraphicsContextQuartz::TextLineCache::Font& GraphicsContextQuartz::TextLineCache
     const uint64_t now = P::GetTextGeneration();
     if (now != generation)
     {
+        // A file added on another thread reaches the drawing map here, on
+        // this thread, before the lines are laid out again.
+        P::ApplyFontFileChanges();
         Clear();
         generation = now;
     }

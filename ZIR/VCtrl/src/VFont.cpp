@@ -209,6 +209,14 @@ Resolved ResolveList(const char* names)
     return first;
 }
 
+// One lock for every font's match: fonts are few and each is matched once a
+// load. Taken before the configuration's and the font manager's locks.
+std::mutex& MatchingMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
 bool IsUTF8(const SString& text)
 {
     int characters = 0, width = 0;
@@ -293,9 +301,7 @@ const VFont::Match& VFont::Matched() const
 
 void VFont::MatchNow() const
 {
-    // One lock for every font: fonts are few and each is matched once a load.
-    static std::mutex matching;
-    const std::lock_guard<std::mutex> guard(matching);
+    const std::lock_guard<std::mutex> guard(MatchingMutex());
     if (m_matched.load(std::memory_order_relaxed)) return;
     const Resolved resolved = ResolveList(m_fontName.CString());
     Match match;
@@ -340,8 +346,10 @@ void VFont::ReleaseFont()
 
 void VFont::UpdateDynamicFontInfo()
 {
+    // The match's own lock, taken before the font manager's as the match does.
+    const std::lock_guard<std::mutex> guard(MatchingMutex());
     // Not matched yet: the match reads the flags when it is made.
-    if (m_matched.load(std::memory_order_acquire)) UpdateDynamicFontInfo(m_match);
+    if (m_matched.load(std::memory_order_relaxed)) UpdateDynamicFontInfo(m_match);
 }
 
 void VFont::UpdateDynamicFontInfo(Match& match) const

@@ -38,7 +38,8 @@ public:
     // even when no platform font results.
     bool LoadFont(const VFoundation::SString& fontName, int size, bool bold);
     void ReleaseFont();
-    // The two dynamic flags from the font manager.
+    // The two dynamic flags from the font manager, once matched. Any thread,
+    // as the match is.
     void UpdateDynamicFontInfo();
 
     // Store: the object name, "fontSize", "fontName" and, when bold, "weight"
@@ -76,16 +77,34 @@ public:
     static bool IsFamilyInstalled(const VFoundation::SString& name);
 
 private:
+    // A flag other threads read while UpdateDynamicFontInfo refreshes it.
+    class Flag
+    {
+    public:
+        Flag() = default;
+        Flag(const Flag& other) : m_value(other) {}
+        Flag& operator=(const Flag& other) { return *this = static_cast<bool>(other); }
+        Flag& operator=(bool value)
+        {
+            m_value.store(value, std::memory_order_relaxed);
+            return *this;
+        }
+        operator bool() const { return m_value.load(std::memory_order_relaxed); }
+
+    private:
+        std::atomic<bool> m_value{false};
+    };
     // What the loaded name matches: written once per load under one lock by
-    // whichever thread asks first, then only read.
+    // whichever thread asks first, then only read but for the dynamic flags,
+    // which UpdateDynamicFontInfo refreshes under the same lock.
     struct Match
     {
         VFoundation::SString m_postScriptName;
         bool m_found = false;
         VFoundation::SString m_drawingFamily;
         VFoundation::SString m_faceFullName;
-        bool m_dynamicallyLoaded = false;
-        bool m_noSmoothing = false;
+        Flag m_dynamicallyLoaded;
+        Flag m_noSmoothing;
         // Whether the loaded font has a description to make: a matched family
         // at a positive size.
         bool m_describable = false;

@@ -1,3 +1,5 @@
+#include "CairoCanvas.h"
+#include "LayoutString.h"
 #include "PlatformText.h"
 #include "StderrCapture.h"
 #include "ToolRunner.h"
@@ -16,6 +18,7 @@
 #include <string>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 using VCtrl::VFont;
 using VCtrl::VFontManager;
@@ -392,6 +395,187 @@ TEST_F(FontFiles, LoadsOnOneThreadWhileOthersLookUpAndMatch)
     EXPECT_EQ(loaded, count);
     EXPECT_EQ(wrong.load(), 0);
     EXPECT_GE(matched.load(), 4);
+}
+
+// A refresh of the dynamic flags on one thread while others make the match
+// and read it: every thread sees the flags of the file loaded for the name.
+TEST_F(FontFiles, DynamicFlagsRefreshedWhileOtherThreadsMatchAndReadThem)
+{
+    ASSERT_TRUE(Rename("DejaVuSansMono.ttf", "rough.ttf"));
+    ASSERT_TRUE(VFontManager::LoadFontDynamically(SString(Path("rough.ttf").c_str()), 1));
+    const SString family(Named(" Sans Mono").c_str());
+    std::atomic<int> wrong{0};
+    for (int round = 0; round < 20; ++round)
+    {
+        // Unmatched until one of the threads asks.
+        VFont font(family, 12, false);
+        std::atomic<bool> go{false};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 3; ++t)
+            threads.emplace_back([&, t] {
+                while (!go.load(std::memory_order_acquire)) std::this_thread::yield();
+                for (int i = 0; i < 50; ++i)
+                {
+                    if (t != 1) font.UpdateDynamicFontInfo();
+                    if (!font.IsDynamicallyLoaded() || !font.HasNoSmoothing()) ++wrong;
+                }
+            });
+        go.store(true, std::memory_order_release);
+        for (std::thread& thread : threads) thread.join();
+    }
+    EXPECT_EQ(wrong.load(), 0);
+}
+
+namespace {
+
+std::vector<uint32_t> Pixels(VCtrlTest::CairoCanvas& canvas)
+{
+    std::vector<uint32_t> pixels;
+    for (int y = 0; y < canvas.height; ++y)
+        for (int x = 0; x < canvas.width; ++x) pixels.push_back(canvas.Pixel(x, y));
+    return pixels;
+}
+
+void Clear(VCtrlTest::CairoCanvas& canvas)
+{
+    cairo_save(canvas.cr);
+    cairo_set_operator(canvas.cr, CAIRO_OPERATOR_CLEAR);
+    cairo_paint(canvas.cr);
+    cairo_restore(canvas.cr);
+}
+
+void Draw(VCtrlTest::CairoCanvas& canvas, const VFoundation::VObjectRef<VFont>& font)
+{
+    VCtrl::LayoutString label(SString("Hihat iiiii WWW"), font, VCtrl::GraphicsSize(190, 24),
+                              VCtrl::SColour(0, 0, 0, 255), 0, 0);
+    canvas.context.DrawText(label, VCtrl::GraphicsPoint(2, 2));
+}
+
+void Draw(VCtrlTest::CairoCanvas& canvas, const char* family)
+{
+    Draw(canvas, VFoundation::MakeRef<VFont>(SString(family), 14, false));
+}
+
+// The family Pango lays the description out in on a new drawing context.
+std::string LaidOutFamily(const char* family)
+{
+    PangoContext* context = VFoundation::Platform::CreateTextContext(false);
+    if (!context) return {};
+    PangoFontDescription* asked = pango_font_description_new();
+    pango_font_description_set_family(asked, family);
+    pango_font_description_set_absolute_size(asked, 14 * PANGO_SCALE);
+    std::string laidOut;
+    if (PangoFont* loaded = pango_context_load_font(context, asked))
+    {
+        PangoFontDescription* described = pango_font_describe(loaded);
+        laidOut = pango_font_description_get_family(described);
+        pango_font_description_free(described);
+        g_object_unref(loaded);
+    }
+    pango_font_description_free(asked);
+    g_object_unref(context);
+    return laidOut;
+}
+
+} // namespace
+
+// A style sheet may load its font files on another thread: the drawing
+// thread's next context, and the next draw of a context it already has, lay
+// the family out in the file's face, not in the fallback they had before.
+TEST_F(FontFiles, AFileLoadedOnAnotherThreadIsDrawnInItsFaceOnTheDrawingThread)
+{
+    ASSERT_TRUE(Rename("DejaVuSansMono.ttf", "mono.ttf"));
+    ASSERT_TRUE(Rename("DejaVuSerif.ttf", "serif.ttf"));
+    const std::string mono = Named(" Sans Mono"), serif = Named(" Serif");
+    auto loadElsewhere = [this](const char* file) {
+        bool loaded = false;
+        std::thread([&] { loaded = VFontManager::LoadFontDynamically(SString(Path(file).c_str()), 0); }).join();
+        return loaded;
+    };
+
+    // Asked for before their files come, both fall back to another family.
+    const std::string fallback = LaidOutFamily(mono.c_str());
+    EXPECT_NE(fallback, mono);
+    EXPECT_NE(LaidOutFamily(serif.c_str()), serif);
+    VCtrlTest::CairoCanvas canvas(200, 28), reference(200, 28);
+    Draw(canvas, serif.c_str());
+    const std::vector<uint32_t> before = Pixels(canvas);
+
+    // A new context, as a text field makes for each line.
+    ASSERT_TRUE(loadElsewhere("mono.ttf"));
+    EXPECT_EQ(LaidOutFamily(mono.c_str()), mono);
+
+    // The context that drew before: its next draw.
+    ASSERT_TRUE(loadElsewhere("serif.ttf"));
+    Clear(canvas);
+    Draw(canvas, serif.c_str());
+    Draw(reference, "DejaVu Serif");
+    EXPECT_TRUE(Pixels(canvas) != before) << "still drawn in the fallback";
+    EXPECT_TRUE(Pixels(canvas) == Pixels(reference)) << "not drawn in the file's face";
+}
+
+// Files come on a loading thread while the test's own thread, as the editor
+// thread, keeps making drawing contexts, laying out and drawing, and stops and
+// starts the configuration as the toolkit does: the adds land inside the
+// restarts and the makings of the drawing map.
+TEST_F(FontFiles, LoadsOnOneThreadWhileTheEditorThreadDrawsAndRestarts)
+{
+    const std::vector<std::pair<std::string, std::string>> faces = {
+        {"DejaVuSans.ttf", " Sans"},
+        {"DejaVuSerif.ttf", " Serif"},
+        {"DejaVuSansMono.ttf", " Sans Mono"},
+        {"DejaVuSans-Bold.ttf", " Sans"},
+        {"DejaVuSerif-Bold.ttf", " Serif"},
+        {"DejaVuSansMono-Bold.ttf", " Sans Mono"},
+        {"DejaVuSans-Oblique.ttf", " Sans"},
+        {"DejaVuSerif-Italic.ttf", " Serif"},
+        {"DejaVuSansMono-Oblique.ttf", " Sans Mono"},
+    };
+    std::vector<std::string> paths;
+    for (size_t i = 0; i < faces.size(); ++i)
+    {
+        const std::string file = "face-" + std::to_string(i) + ".ttf";
+        ASSERT_TRUE(Rename(faces[i].first, file));
+        paths.push_back(Path(file));
+    }
+    std::atomic<int> added{0}, refused{0}, rounds{0};
+    std::thread loader([&] {
+        for (const std::string& path : paths)
+        {
+            const int seen = rounds.load();
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (rounds.load() == seen && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+            std::string reason;
+            if (!VFoundation::Platform::AddApplicationFontFile(path, reason)) ++refused;
+            ++added;
+        }
+    });
+    // Matched already: drawing in it takes no configuration lock, so the
+    // restart below is not held back behind the add.
+    const auto matched = VFoundation::MakeRef<VFont>(SString("DejaVu Sans"), 14, false);
+    ASSERT_NE(matched->GetPlatformFont(), nullptr);
+    const int count = static_cast<int>(paths.size());
+    for (int round = 0; added.load() < count || round < 8; ++round)
+    {
+        const std::string family = Named(faces[static_cast<size_t>(round) % faces.size()].second);
+        {
+            // After a restart, the drawing map is made here.
+            VCtrlTest::CairoCanvas canvas(200, 28);
+            Draw(canvas, family.c_str());
+        }
+        LaidOutFamily(family.c_str());
+        // The next file is added while this thread draws and restarts.
+        ++rounds;
+        {
+            VCtrlTest::CairoCanvas canvas(200, 28);
+            Draw(canvas, matched);
+        }
+        VFoundation::Platform::ReleaseFontConfiguration();
+    }
+    loader.join();
+    EXPECT_EQ(refused.load(), 0);
+    for (const char* family : {" Sans", " Serif", " Sans Mono"})
+        EXPECT_EQ(LaidOutFamily(Named(family).c_str()), Named(family));
 }
 
 TEST(FontManagerEntry, MovingPassesTheFontAndUnloadForgetsIt)
