@@ -61,6 +61,14 @@ std::vector<std::string>& AddedFiles()
     return files;
 }
 
+// Every file added, in order, never pruned: the drawing configuration takes
+// them from here. Under the configuration lock.
+std::vector<std::string>& AddedLog()
+{
+    static std::vector<std::string> files;
+    return files;
+}
+
 // Added files a configuration made later could not take again, in order.
 // Under the configuration lock; the count is read without it.
 std::vector<std::string>& DroppedFiles()
@@ -110,19 +118,36 @@ PangoFontMap*& FontMapSlot()
     return map;
 }
 
-// Files added so far, counted by whichever thread adds them; bumped before the
-// text generation, so a reader that sees the new generation sees this too.
+// The drawing map's own configuration. Pango reads a map's configuration
+// without our lock, so this one is made and added to on the editor thread
+// alone; files added on other threads reach it from the log.
+FcConfig*& DrawingConfigSlot()
+{
+    static FcConfig* config = nullptr;
+    return config;
+}
+
+// The log's length, stored under the lock before the text generation moves,
+// so a reader that sees the new generation sees this too.
 std::atomic<uint64_t>& FontFileChanges()
 {
     static std::atomic<uint64_t> changes{0};
     return changes;
 }
 
-// The count the drawing map was last told of. Editor thread only.
+// How much of the log the drawing configuration holds. Editor thread only.
 uint64_t& FontFileChangesApplied()
 {
     static uint64_t applied = 0;
     return applied;
+}
+
+// Under the configuration lock.
+void LogAddedFile(const std::string& path)
+{
+    std::vector<std::string>& log = AddedLog();
+    log.push_back(path);
+    FontFileChanges().store(log.size(), std::memory_order_release);
 }
 
 // A font map on our configuration at 72 dpi; the caller unreferences it.
@@ -137,7 +162,39 @@ PangoFontMap* NewFontMap()
     return map;
 }
 
-// The drawing contexts' map, told of the files added since (editor thread).
+// The drawing contexts' map on a configuration of its own, with every file
+// the shared one holds (editor thread).
+PangoFontMap* NewDrawingFontMap()
+{
+    std::vector<std::string> files;
+    uint64_t logged = 0;
+    {
+        // Made first, so that files gone since they were added are dropped
+        // and said once, by the shared configuration.
+        FontConfigurationLock lock;
+        if (!lock.Config()) return nullptr;
+        files = AddedFiles();
+        logged = AddedLog().size();
+    }
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    if (!config) return nullptr;
+    // A file the shared configuration took and this one cannot (gone in
+    // between) only falls back here; the shared one says so when made again.
+    for (const std::string& file : files) FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(file.c_str()));
+    PangoFontMap* map = pango_cairo_font_map_new();
+    if (!map)
+    {
+        FcConfigDestroy(config);
+        return nullptr;
+    }
+    pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(map), config);
+    pango_cairo_font_map_set_resolution(PANGO_CAIRO_FONT_MAP(map), kTextResolution);
+    DrawingConfigSlot() = config;
+    FontFileChangesApplied() = logged;
+    return map;
+}
+
+// The drawing contexts' map, with the files added since (editor thread).
 PangoFontMap* FontMap()
 {
     PangoFontMap*& map = FontMapSlot();
@@ -146,10 +203,7 @@ PangoFontMap* FontMap()
         ApplyFontFileChanges();
         return map;
     }
-    // Read before the map is made: a file added meanwhile is told again, not missed.
-    const uint64_t changes = FontFileChanges().load(std::memory_order_acquire);
-    map = NewFontMap();
-    if (map) FontFileChangesApplied() = changes;
+    map = NewDrawingFontMap();
     return map;
 }
 
@@ -399,6 +453,12 @@ void ReleaseFontConfiguration()
         g_object_unref(map);
         map = nullptr;
     }
+    // Pango's sorting threads hold their own references to it.
+    if (FcConfig*& drawing = DrawingConfigSlot())
+    {
+        FcConfigDestroy(drawing);
+        drawing = nullptr;
+    }
     std::lock_guard<std::mutex> guard(ConfigMutex());
     ++ConfigGeneration();
     if (FcConfig*& config = Config())
@@ -439,6 +499,9 @@ bool ReadFontFullName(const std::string& path, std::string& fullName, std::strin
 
 bool AddApplicationFontFile(const std::string& path, std::string& reason)
 {
+    // The measuring map reads the shared configuration under the scratch's
+    // lock alone, so the file goes in under both.
+    std::lock_guard<std::mutex> scratch(ScratchMutex());
     {
         // Before the configuration is made (an instance starts before any
         // text is shown) the file waits for it, as files do after a release:
@@ -454,6 +517,7 @@ bool AddApplicationFontFile(const std::string& path, std::string& reason)
             }
             ++ConfigGeneration();
             AddedFiles().push_back(path);
+            LogAddedFile(path);
             return true;
         }
     }
@@ -472,12 +536,11 @@ bool AddApplicationFontFile(const std::string& path, std::string& reason)
             return false;
         }
         AddedFiles().push_back(path);
+        // The drawing configuration is the editor thread's: it takes the file
+        // there, when that thread sees the generation below move.
+        LogAddedFile(path);
     }
-    // The drawing map is the editor thread's: it is told on that thread, when
-    // it sees the generation below move.
-    FontFileChanges().fetch_add(1, std::memory_order_release);
     // Measured lines may have matched a fallback for the family just added.
-    std::lock_guard<std::mutex> scratch(ScratchMutex());
     Scratch& measuring = TheScratch();
     if (measuring.map) pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(measuring.map));
     measuring.ReleaseLines();
@@ -487,11 +550,18 @@ bool AddApplicationFontFile(const std::string& path, std::string& reason)
 void ApplyFontFileChanges()
 {
     PangoFontMap* map = FontMapSlot();
-    if (!map) return;
-    const uint64_t changes = FontFileChanges().load(std::memory_order_acquire);
+    FcConfig* config = DrawingConfigSlot();
+    if (!map || !config) return;
     uint64_t& applied = FontFileChangesApplied();
-    if (changes == applied) return;
-    applied = changes;
+    if (FontFileChanges().load(std::memory_order_acquire) == applied) return;
+    std::vector<std::string> files;
+    {
+        const std::lock_guard<std::mutex> guard(ConfigMutex());
+        const std::vector<std::string>& log = AddedLog();
+        files.assign(log.begin() + static_cast<std::ptrdiff_t>(applied), log.end());
+        applied = log.size();
+    }
+    for (const std::string& file : files) FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(file.c_str()));
     pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(map));
 }
 

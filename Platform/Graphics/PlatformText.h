@@ -71,14 +71,15 @@ bool ReadFontFullName(const std::string& path, std::string& fullName, std::strin
 // tells the measuring map. fontconfig cannot take a file back, so nothing
 // removes it. False with a reason when fontconfig refuses the file. Before the
 // configuration is first made the file is kept for it, and only checked to
-// hold a face. Any thread: the drawing contexts' map belongs to the editor
-// thread, so the file is only counted for it (ApplyFontFileChanges).
+// hold a face. Any thread: the drawing contexts' map and its configuration
+// belong to the editor thread, so the file is only logged for them
+// (ApplyFontFileChanges).
 bool AddApplicationFontFile(const std::string& path, std::string& reason);
 
-// Tells the drawing contexts' font map of the files added since it was last
-// told, on whichever thread they were added. Editor thread: every new drawing
-// context calls it, and so should a cache of laid-out lines that sees the
-// text generation move, before it lays out again.
+// Adds to the drawing contexts' configuration, which is theirs alone, the
+// files added since on whichever thread, and tells their font map. Editor
+// thread: every new drawing context calls it, and so should a cache of
+// laid-out lines that sees the text generation move, before it lays out again.
 void ApplyFontFileChanges();
 
 // The added files a configuration made later could not add again (deleted or

@@ -78,7 +78,7 @@ Resolved ResolveThrough(FcConfig* config, const char* name);
 Resolved Resolve(const char* name)
 {
     // The text layer's configuration: it also holds the font files the
-    // product loaded, and Pango draws from it.
+    // product loaded, as the one Pango draws from does.
     VFoundation::Platform::FontConfigurationLock lock;
     FcConfig* config = lock.Config();
     if (!config) return {};

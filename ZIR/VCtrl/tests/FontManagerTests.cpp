@@ -7,6 +7,7 @@
 #include "VFontManager.h"
 
 #include <pango/pangocairo.h>
+#include <pango/pangofc-fontmap.h>
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <dlfcn.h>
 #include <unistd.h>
 #include <vector>
 
@@ -576,6 +578,21 @@ TEST_F(FontFiles, LoadsOnOneThreadWhileTheEditorThreadDrawsAndRestarts)
     EXPECT_EQ(refused.load(), 0);
     for (const char* family : {" Sans", " Serif", " Sans Mono"})
         EXPECT_EQ(LaidOutFamily(Named(family).c_str()), Named(family));
+    // Pango reads its map's configuration unlocked: the one the loader adds
+    // to is never the drawing map's.
+    void* library = dlopen("libpangoft2-1.0.so.0", RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(library, nullptr) << "text was drawn, so the library is loaded";
+    using GetConfig = FcConfig* (*)(PangoFcFontMap*);
+    const auto getConfig = reinterpret_cast<GetConfig>(dlsym(library, "pango_fc_font_map_get_config"));
+    ASSERT_NE(getConfig, nullptr);
+    PangoContext* context = VFoundation::Platform::CreateTextContext(false);
+    ASSERT_NE(context, nullptr);
+    FcConfig* drawing = getConfig(PANGO_FC_FONT_MAP(pango_context_get_font_map(context)));
+    g_object_unref(context);
+    dlclose(library);
+    VFoundation::Platform::FontConfigurationLock lock;
+    EXPECT_NE(drawing, nullptr);
+    EXPECT_NE(drawing, lock.Config());
 }
 
 TEST(FontManagerEntry, MovingPassesTheFontAndUnloadForgetsIt)
