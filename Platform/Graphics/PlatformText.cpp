@@ -150,16 +150,22 @@ void LogAddedFile(const std::string& path)
     FontFileChanges().store(log.size(), std::memory_order_release);
 }
 
-// A font map on our configuration at 72 dpi; the caller unreferences it.
+// A font map on the configuration at 72 dpi, holding its own reference to
+// it; the caller unreferences the map.
+PangoFontMap* NewFontMapOn(FcConfig* config)
+{
+    PangoFontMap* map = pango_cairo_font_map_new();
+    if (!map) return nullptr;
+    pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(map), config);
+    pango_cairo_font_map_set_resolution(PANGO_CAIRO_FONT_MAP(map), kTextResolution);
+    return map;
+}
+
+// A font map on the shared configuration.
 PangoFontMap* NewFontMap()
 {
     FontConfigurationLock lock;
-    if (!lock.Config()) return nullptr;
-    PangoFontMap* map = pango_cairo_font_map_new();
-    if (!map) return nullptr;
-    pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(map), lock.Config());
-    pango_cairo_font_map_set_resolution(PANGO_CAIRO_FONT_MAP(map), kTextResolution);
-    return map;
+    return lock.Config() ? NewFontMapOn(lock.Config()) : nullptr;
 }
 
 // The drawing contexts' map on a configuration of its own, with every file
@@ -181,14 +187,12 @@ PangoFontMap* NewDrawingFontMap()
     // A file the shared configuration took and this one cannot (gone in
     // between) only falls back here; the shared one says so when made again.
     for (const std::string& file : files) FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(file.c_str()));
-    PangoFontMap* map = pango_cairo_font_map_new();
+    PangoFontMap* map = NewFontMapOn(config);
     if (!map)
     {
         FcConfigDestroy(config);
         return nullptr;
     }
-    pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(map), config);
-    pango_cairo_font_map_set_resolution(PANGO_CAIRO_FONT_MAP(map), kTextResolution);
     DrawingConfigSlot() = config;
     FontFileChangesApplied() = logged;
     return map;
